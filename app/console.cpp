@@ -1,0 +1,32 @@
+#include "console.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace torvik::app {
+
+namespace {
+
+constexpr char LINE_FEED = 0x0A;
+
+void write_to(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+}  // namespace
+
+void print(std::string_view text)
+{
+    write_to(stdout, text);
+}
+
+void fatal_error(std::string_view message)
+{
+    write_to(stderr, std::string_view(&LINE_FEED, 1));
+    write_to(stderr, message);
+    write_to(stderr, std::string_view(&LINE_FEED, 1));
+    std::exit(1);
+}
+
+}  // namespace torvik::app

@@ -1,0 +1,117 @@
+#include "driver.hpp"
+
+#include "console.hpp"
+#include "containers.hpp"
+#include "failure.hpp"
+#include "files.hpp"
+#include "messages.hpp"
+
+#include <algorithm>
+
+namespace torvik::app {
+
+namespace {
+
+constexpr std::int64_t MAX_OUTPUT_ID = 65535;
+
+/// Prints the encoder's progress counter and its statistics lines.
+class ConsoleReport final : public lzss::EncodeObserver {
+public:
+    void progress(std::uint32_t bytes_in) override { print(messages::progress_counter(bytes_in)); }
+
+    void finished(const lzss::EncodeStats& stats) override
+    {
+        print(messages::INPUT_SIZE.with(stats.bytes_in));
+        print(messages::OUTPUT_SIZE.with(stats.code_bytes_out));
+        print(messages::RATIO.with(stats.ratio_percent()));
+    }
+};
+
+int run_checked(int argc, const char* const* argv)
+{
+    // The command line is judged before any file is touched.
+    if (argc != 4) {
+        print(messages::USAGE_SCREEN.view());
+        return 1;
+    }
+    const std::string_view switch_text = argv[1];
+    const std::optional<Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
+    if (!mode) {
+        print(messages::USAGE_SCREEN.view());
+        return 1;
+    }
+
+    // The input is opened first, so that a missing input leaves any file
+    // under the output's name untouched.
+    InputFile input;
+    if (!input.open(argv[2])) {
+        throw ToolFailure(Failure::input_not_opened);
+    }
+    OutputFile output;
+    if (!output.open(argv[3])) {
+        throw ToolFailure(Failure::output_not_created);
+    }
+    const std::int64_t output_id = parse_output_id(switch_text.substr(1));
+    if (output_id < 0 || output_id > MAX_OUTPUT_ID) {
+        throw ToolFailure(Failure::invalid_id);
+    }
+    const auto id = static_cast<std::uint16_t>(output_id);
+
+    if (*mode == Mode::Expand) {
+        const std::uint16_t data_size = unpack_file(input, output, id);
+        input.close();
+        output.close();
+        print(messages::EXPANDED_SIZE.with(data_size));
+    } else {
+        ConsoleReport report;
+        pack_file(*mode, input, output, id, report);
+        input.close();
+        output.close();
+    }
+    print(messages::SUCCESS.view());
+    return 0;
+}
+
+}  // namespace
+
+std::optional<Mode> mode_for_switch(char letter)
+{
+    // Compared as ASCII byte values, whatever the compiler's character set.
+    switch (static_cast<unsigned char>(letter)) {
+    case 0x43: case 0x63: return Mode::Cut;     // C c
+    case 0x45: case 0x65: return Mode::Auto;    // E e
+    case 0x46: case 0x66: return Mode::Forced;  // F f
+    case 0x44: case 0x64: return Mode::Expand;  // D d
+    default: return std::nullopt;
+    }
+}
+
+std::int64_t parse_output_id(std::string_view text)
+{
+    constexpr unsigned char ASCII_ZERO = 0x30;
+    constexpr unsigned char ASCII_NINE = 0x39;
+    // Beyond this the exact value no longer matters, only that it is too
+    // large; stopping here keeps a long digit string from overflowing.
+    constexpr std::int64_t TOO_LARGE = MAX_OUTPUT_ID + 1;
+
+    std::int64_t value = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < ASCII_ZERO || byte > ASCII_NINE) {
+            return -1;
+        }
+        value = std::min(value * 10 + (byte - ASCII_ZERO), TOO_LARGE);
+    }
+    return value;
+}
+
+int run_tool(int argc, const char* const* argv)
+{
+    try {
+        return run_checked(argc, argv);
+    } catch (const ToolFailure& failure) {
+        fatal_error(messages::failure_message(failure.failure()));
+    }
+}
+
+}  // namespace torvik::app

@@ -1,0 +1,26 @@
+// The command line: `torvik SWITCH[ID] INPUT OUTPUT`.
+#pragma once
+
+#include "nolt_format.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace torvik::app {
+
+/// The mode for a switch letter, upper or lower case alike; nothing for any
+/// other character.
+std::optional<Mode> mode_for_switch(char letter);
+
+/// The value of an ID text: 0 for an empty text, the decimal value of a text
+/// of ASCII digits alone (leading zeros allowed, any number of digits, a
+/// value too large showing as something above 65535), and -1 for a text with
+/// any other byte.
+std::int64_t parse_output_id(std::string_view text);
+
+/// One run of the tool; returns its exit status, or ends the process through
+/// fatal_error.
+int run_tool(int argc, const char* const* argv);
+
+}  // namespace torvik::app

@@ -1,0 +1,82 @@
+#include "files.hpp"
+
+namespace torvik::app {
+
+bool InputFile::open(const char* path)
+{
+    file_.reset(std::fopen(path, "rb"));
+    return file_ != nullptr;
+}
+
+std::optional<std::uint64_t> InputFile::measure_size()
+{
+    if (std::fseek(file_.get(), 0, SEEK_END) != 0) {
+        return std::nullopt;
+    }
+    const long end = std::ftell(file_.get());
+    if (end < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(end);
+}
+
+void InputFile::seek(std::uint64_t offset)
+{
+    std::rewind(file_.get());  // also clears the end-of-file state
+    std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET);
+}
+
+std::size_t InputFile::read(std::span<std::uint8_t> buffer)
+{
+    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file_.get());
+    if (count < buffer.size() && std::ferror(file_.get()) != 0) {
+        read_failed_ = true;
+    }
+    return count;
+}
+
+std::size_t InputFile::read_up_to(std::span<std::uint8_t> buffer)
+{
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        const std::size_t count = read(buffer.subspan(total));
+        if (count == 0) {
+            break;
+        }
+        total += count;
+    }
+    return total;
+}
+
+bool OutputFile::open(const char* path)
+{
+    file_.reset(std::fopen(path, "wb"));
+    return file_ != nullptr;
+}
+
+void OutputFile::write(std::span<const std::uint8_t> bytes)
+{
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+        write_failed_ = true;
+    }
+}
+
+void OutputFile::seek(std::uint64_t offset)
+{
+    if (std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+        write_failed_ = true;
+    }
+}
+
+bool OutputFile::close()
+{
+    std::FILE* const file = file_.release();
+    if (file == nullptr) {
+        return !write_failed_;
+    }
+    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    return flushed && closed && !write_failed_;
+}
+
+}  // namespace torvik::app

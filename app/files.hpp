@@ -1,0 +1,73 @@
+// The tool's two open files, as binary C streams.
+//
+// Both are adapted to the codec's byte source and sink. They remember a
+// failed read or write instead of acting on it, so that a failure can be
+// told apart from the end of the data once coding is over.
+#pragma once
+
+#include "torvik/lzss/byte_stream.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace torvik::app {
+
+namespace detail {
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace detail
+
+class InputFile final : public lzss::ByteSource {
+public:
+    /// Opens `path` for binary reading; false if it cannot be opened.
+    bool open(const char* path);
+
+    /// The file's length, measured by seeking to its end; nothing if the
+    /// stream cannot tell.
+    std::optional<std::uint64_t> measure_size();
+
+    /// Moves to `offset` bytes from the start, leaving no end-of-file state.
+    void seek(std::uint64_t offset);
+
+    std::size_t read(std::span<std::uint8_t> buffer) override;
+
+    /// Reads as much of `buffer` as the file holds from here on.
+    std::size_t read_up_to(std::span<std::uint8_t> buffer);
+
+    bool read_failed() const { return read_failed_; }
+    std::FILE* stream() const { return file_.get(); }
+    void close() { file_.reset(); }
+
+private:
+    detail::FileHandle file_;
+    bool read_failed_ = false;  // a read ended in an error, not at the end
+};
+
+class OutputFile final : public lzss::ByteSink {
+public:
+    /// Creates `path`, or truncates it, for binary writing; false on failure.
+    bool open(const char* path);
+
+    void write(std::span<const std::uint8_t> bytes) override;
+
+    /// Moves to `offset` bytes from the start, to rewrite what stands there.
+    void seek(std::uint64_t offset);
+
+    /// Writes out what is buffered and closes; false if that or any earlier
+    /// write failed.
+    bool close();
+
+    bool write_failed() const { return write_failed_; }
+    std::FILE* stream() const { return file_.get(); }
+
+private:
+    detail::FileHandle file_;
+    bool write_failed_ = false;  // some write did not reach the file
+};
+
+}  // namespace torvik::app

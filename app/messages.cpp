@@ -1,0 +1,71 @@
+#include "messages.hpp"
+
+#include <cstddef>
+
+namespace torvik::app::messages {
+
+namespace {
+
+// The digits are produced as ASCII byte values, not as the compiler's
+// character literals, like every other byte the tool prints.
+constexpr char ASCII_ZERO = 0x30;
+constexpr char ASCII_SPACE = 0x20;
+constexpr char CARRIAGE_RETURN = 0x0D;
+
+std::string decimal(std::uint64_t value)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>(ASCII_ZERO + static_cast<char>(value % 10)));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+// Error: the input file cannot be opened
+constexpr auto INPUT_NOT_OPENED = shift_jis(u8"エラー : 入力ファイルを開けませんでした。");
+// Error: the output file cannot be created
+constexpr auto OUTPUT_NOT_CREATED = shift_jis(u8"エラー : 出力ファイルを作れません。");
+// Error: the value of the given ID is invalid
+constexpr auto INVALID_ID = shift_jis(u8"エラー : 指定 ID の値が異常です。");
+// Error: the input file is not a file for NOLT
+constexpr auto NOT_NOLT_FILE = shift_jis(u8"エラー : 入力ファイルは、NOLT 用ファイルではありません。");
+// Error: the input file is not in FRBM format
+constexpr auto NOT_FRBM_FILE = shift_jis(u8"エラー : 入力ファイルが、FRBM 形式ではありません。");
+// Error: the input file is too large, so it cannot be compressed
+constexpr auto INPUT_TOO_LARGE = shift_jis(u8"エラー : 入力ファイルのサイズが大きすぎるので、圧縮はできません。");
+
+}  // namespace
+
+std::string NumberLine::with(std::uint64_t value) const
+{
+    std::string line(before_);
+    line += decimal(value);
+    line += after_;
+    return line;
+}
+
+std::string progress_counter(std::uint32_t bytes_in)
+{
+    constexpr std::size_t WIDTH = 12;
+    const std::string digits = decimal(bytes_in);
+    std::string line(digits.size() < WIDTH ? WIDTH - digits.size() : 0, ASCII_SPACE);
+    line += digits;
+    line += CARRIAGE_RETURN;
+    return line;
+}
+
+std::string_view failure_message(Failure failure)
+{
+    switch (failure) {
+    case Failure::input_not_opened: return INPUT_NOT_OPENED.view();
+    case Failure::output_not_created: return OUTPUT_NOT_CREATED.view();
+    case Failure::invalid_id: return INVALID_ID.view();
+    case Failure::not_nolt_file: return NOT_NOLT_FILE.view();
+    case Failure::not_frbm_file: return NOT_FRBM_FILE.view();
+    case Failure::input_too_large: return INPUT_TOO_LARGE.view();
+    }
+    return INPUT_NOT_OPENED.view();  // unreachable: every Failure is listed above
+}
+
+}  // namespace torvik::app::messages

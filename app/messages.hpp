@@ -1,0 +1,77 @@
+// Every text that the tool prints, in one place, each beside its meaning.
+//
+// The texts are the platform's own and are printed as Shift_JIS bytes; see
+// shift_jis.hpp for why they are spelt as UTF-8 here. Error messages carry no
+// line feed: fatal_error puts one before and one after each.
+#pragma once
+
+#include "failure.hpp"
+#include "shift_jis.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace torvik::app::messages {
+
+// The usage screen: nine lines on standard output.
+inline constexpr auto USAGE_SCREEN = shift_jis(
+    // TORVIK: file compression and expansion tool for WonderWitch NOLT
+    u8"TORVIK : WonderWitch NOLT 用ファイル圧縮展開ツールです。\n"
+    u8"Copyright (C) 2026 The TORVIK developers.\n"
+    // Usage: TORVIK switch[output ID number] input file name output file name
+    u8"使用法 : TORVIK スイッチ[出力ID番号] 入力ファイル名 出力ファイル名\n\n"
+    // description of the switches
+    u8"<< スイッチの説明 >>\n"
+    // c[number]: cuts off the FRBM-format header and compresses in LZDT form
+    u8"  c[数値]  : FRBM 形式のヘッダを切り取って LZDT 形式で圧縮をします。\n"
+    // e[number]: compresses with automatic header identification
+    u8"  e[数値]  : ヘッダ自動識別圧縮をします。\n"
+    // f[number]: compresses by force, without header identification
+    u8"  f[数値]  : ヘッダ識別をせずに強制圧縮をします。\n"
+    // d[number]: expands compressed data
+    u8"  d[数値]  : 圧縮展開をします。\n"
+    // note: if [number] is left out, 0 is assumed
+    u8"※ [数値]を省略すると、0 が指定されたものと見なされます。\n");
+
+// Succeeded: the last line of every successful run.
+inline constexpr auto SUCCESS = shift_jis(u8"成功しました。\n");
+
+/// A line that shows one decimal number between two fixed texts.
+class NumberLine {
+public:
+    constexpr NumberLine(std::string_view before, std::string_view after) : before_(before), after_(after) {}
+
+    std::string with(std::uint64_t value) const;
+
+private:
+    std::string_view before_;  // text up to the number
+    std::string_view after_;   // text after it, line feed included
+};
+
+namespace detail {
+inline constexpr auto INPUT_SIZE_BEFORE = shift_jis(u8"入力 : ");
+inline constexpr auto OUTPUT_SIZE_BEFORE = shift_jis(u8"出力 : ");
+inline constexpr auto RATIO_BEFORE = shift_jis(u8"圧縮比 : ");
+inline constexpr auto EXPANDED_SIZE_BEFORE = shift_jis(u8"展開バイト数 : ");
+inline constexpr auto BYTES_AFTER = shift_jis(u8" バイト\n");
+inline constexpr auto PERCENT_AFTER = shift_jis(u8"%\n");
+}  // namespace detail
+
+// "入力 : %lu バイト\n": input: n bytes (compression statistics, line 1).
+inline constexpr NumberLine INPUT_SIZE{detail::INPUT_SIZE_BEFORE.view(), detail::BYTES_AFTER.view()};
+// "出力 : %lu バイト\n": output: n bytes (line 2).
+inline constexpr NumberLine OUTPUT_SIZE{detail::OUTPUT_SIZE_BEFORE.view(), detail::BYTES_AFTER.view()};
+// "圧縮比 : %d%%\n": compression ratio: n% (line 3).
+inline constexpr NumberLine RATIO{detail::RATIO_BEFORE.view(), detail::PERCENT_AFTER.view()};
+// "展開バイト数 : %d バイト\n": expanded byte count: n bytes, after expansion.
+inline constexpr NumberLine EXPANDED_SIZE{detail::EXPANDED_SIZE_BEFORE.view(), detail::BYTES_AFTER.view()};
+
+/// "%12lu\r": the progress counter, right-aligned in 12 columns, ending in a
+/// carriage return so that each count overwrites the one before.
+std::string progress_counter(std::uint32_t bytes_in);
+
+/// The error message for a failure.
+std::string_view failure_message(Failure failure);
+
+}  // namespace torvik::app::messages

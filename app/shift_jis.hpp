@@ -1,0 +1,98 @@
+// Compile-time conversion of the tool's texts to Shift_JIS (code page 932).
+//
+// The texts are written in the sources as UTF-8 literals, so that a reader
+// sees them as Japanese beside their meaning. A u8 literal's bytes do not
+// depend on the compiler's execution character set, and the conversion
+// emits numeric byte values, so GCC, Clang and MSVC all print the same
+// bytes. The table holds only the characters that the tool's texts use: a
+// text with any other character fails to compile instead of printing garbage.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace torvik::app {
+
+struct ShiftJisCode {
+    char32_t code_point;  // the character, as Unicode
+    std::uint16_t bytes;  // its Shift_JIS double-byte code, lead byte high
+};
+
+// Sorted by code point, for a reader looking one up.
+inline constexpr ShiftJisCode SHIFT_JIS_TABLE[] = {
+    {U'※', 0x81A6}, {U'、', 0x8141}, {U'。', 0x8142}, {U'あ', 0x82A0}, {U'が', 0x82AA},
+    {U'き', 0x82AB}, {U'ぎ', 0x82AC}, {U'け', 0x82AF}, {U'さ', 0x82B3}, {U'し', 0x82B5},
+    {U'じ', 0x82B6}, {U'す', 0x82B7}, {U'ず', 0x82B8}, {U'せ', 0x82B9}, {U'た', 0x82BD},
+    {U'っ', 0x82C1}, {U'て', 0x82C4}, {U'で', 0x82C5}, {U'と', 0x82C6}, {U'な', 0x82C8},
+    {U'に', 0x82C9}, {U'の', 0x82CC}, {U'は', 0x82CD}, {U'ま', 0x82DC}, {U'み', 0x82DD},
+    {U'め', 0x82DF}, {U'も', 0x82E0}, {U'り', 0x82E8}, {U'る', 0x82E9}, {U'れ', 0x82EA},
+    {U'を', 0x82F0}, {U'ん', 0x82F1}, {U'ァ', 0x8340}, {U'イ', 0x8343}, {U'エ', 0x8347},
+    {U'サ', 0x8354}, {U'ス', 0x8358}, {U'ズ', 0x8359}, {U'ダ', 0x835F}, {U'チ', 0x8360},
+    {U'ッ', 0x8362}, {U'ツ', 0x8363}, {U'ト', 0x8367}, {U'バ', 0x836F}, {U'フ', 0x8374},
+    {U'ヘ', 0x8377}, {U'ラ', 0x8389}, {U'ル', 0x838B}, {U'ー', 0x815B}, {U'作', 0x8DEC},
+    {U'使', 0x8E67}, {U'値', 0x926C}, {U'入', 0x93FC}, {U'出', 0x8F6F}, {U'切', 0x90D8},
+    {U'別', 0x95CA}, {U'制', 0x90A7}, {U'力', 0x97CD}, {U'功', 0x8CF7}, {U'動', 0x93AE},
+    {U'取', 0x8EE6}, {U'号', 0x8D86}, {U'同', 0x93AF}, {U'名', 0x96BC}, {U'圧', 0x88B3},
+    {U'大', 0x91E5}, {U'定', 0x92E8}, {U'展', 0x9357}, {U'常', 0x8FED}, {U'式', 0x8EAE},
+    {U'強', 0x8BAD}, {U'形', 0x8C60}, {U'成', 0x90AC}, {U'指', 0x8E77}, {U'数', 0x9094},
+    {U'明', 0x96BE}, {U'書', 0x8F91}, {U'比', 0x94E4}, {U'法', 0x9640}, {U'用', 0x9770},
+    {U'略', 0x97AA}, {U'番', 0x94D4}, {U'異', 0x88D9}, {U'省', 0x8FC8}, {U'縮', 0x8F6B},
+    {U'自', 0x8EA9}, {U'見', 0x8CA9}, {U'説', 0x90E0}, {U'読', 0x93C7}, {U'識', 0x8EAF},
+    {U'込', 0x8D9E}, {U'開', 0x8A4A},
+};
+
+/// A converted text: at most as many bytes as its UTF-8 spelling.
+template <std::size_t Capacity>
+class ShiftJisText {
+public:
+    constexpr void push(std::uint8_t byte) { bytes_[size_++] = static_cast<char>(byte); }
+    constexpr std::string_view view() const { return {bytes_.data(), size_}; }
+
+private:
+    std::array<char, Capacity> bytes_{};
+    std::size_t size_ = 0;
+};
+
+namespace detail {
+
+consteval std::uint16_t shift_jis_code(char32_t code_point)
+{
+    for (const ShiftJisCode& entry : SHIFT_JIS_TABLE) {
+        if (entry.code_point == code_point) {
+            return entry.bytes;
+        }
+    }
+    throw "character missing from SHIFT_JIS_TABLE";
+}
+
+}  // namespace detail
+
+/// Converts a UTF-8 literal (ASCII and the table's characters) to Shift_JIS.
+template <std::size_t N>
+consteval ShiftJisText<N> shift_jis(const char8_t (&utf8)[N])
+{
+    ShiftJisText<N> text;
+    for (std::size_t i = 0; i + 1 < N;) {  // N counts the terminating NUL
+        const auto lead = static_cast<std::uint8_t>(utf8[i]);
+        if (lead < 0x80) {
+            text.push(lead);
+            ++i;
+            continue;
+        }
+        if ((lead & 0xF0) != 0xE0) {
+            throw "only ASCII and three-byte UTF-8 characters are expected";
+        }
+        const char32_t code_point = (static_cast<char32_t>(lead & 0x0F) << 12) |
+                                    (static_cast<char32_t>(utf8[i + 1] & 0x3F) << 6) |
+                                    static_cast<char32_t>(utf8[i + 2] & 0x3F);
+        const std::uint16_t code = detail::shift_jis_code(code_point);
+        text.push(static_cast<std::uint8_t>(code >> 8));
+        text.push(static_cast<std::uint8_t>(code & 0xFF));
+        i += 3;
+    }
+    return text;
+}
+
+}  // namespace torvik::app

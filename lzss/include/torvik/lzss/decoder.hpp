@@ -1,0 +1,30 @@
+// Expanding a token stream.
+//
+// The stream is a sequence of groups: one flag byte, then up to eight items,
+// described by its bits from the least significant up. A set bit is a literal
+// (one data byte); a clear bit is a reference of two bytes:
+//
+//     first byte   position bits 7-0
+//     second byte  position bits 11-8 (high nibble), length - 3 (low nibble)
+//
+// The position is an absolute ring position. The stream has no end marker:
+// it ends where its source ends, at whatever byte that happens.
+#pragma once
+
+#include "torvik/lzss/byte_stream.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace torvik::lzss {
+
+/// Decodes every byte of `source` and writes the expanded data to `sink`.
+/// Any byte sequence decodes: positions, lengths and a cut final item are
+/// taken as they come. Returns the number of bytes written.
+std::uint64_t decode_stream(ByteSource& source, ByteSink& sink);
+
+/// Expands a token stream held in memory.
+std::vector<std::uint8_t> decode(std::span<const std::uint8_t> stream);
+
+}  // namespace torvik::lzss

@@ -1,0 +1,86 @@
+// The encoder's match finder: 256 binary search trees over the strings of
+// the window, one tree for each value of a string's first byte.
+//
+// A string is the MAX_MATCH bytes of the window from a position on; the
+// position is the identity of both the string and its tree node. Inserting a
+// position walks from the root to a leaf, comparing the new string with each
+// node on the way; that path passes both of the new string's neighbours in
+// sorted order, so the longest common beginning met on it is the longest in
+// the whole tree.
+//
+// Which of several equally long matches is reported decides the bytes of the
+// output, and files made long ago depend on it:
+//   - among equal lengths the node met first on the way down wins, however
+//     far it lies behind the new position;
+//   - a full MAX_MATCH-byte match replaces the old node by the new position,
+//     so each tree holds only the latest copy of each string and a full match
+//     always names the most recent one.
+//
+// Invariants between operations:
+//   - a position is in a tree exactly when its parent entry is not NO_NODE;
+//   - left subtrees hold smaller strings, right subtrees greater ones
+//     (unsigned bytes, compared from the first byte on), with no duplicates;
+//   - links are mutual: each node's parent links to it, and each link's
+//     target points back;
+//   - the bytes of a node's string do not change while it is in a tree: the
+//     encoder removes a position before it overwrites the byte there.
+//
+// A tree's root is an entry of `right_` beyond the node entries, so a top
+// node's parent is a root entry and every node's incoming link is found the
+// same way. Setting the parent of an empty link writes the scratch entry
+// parent_[NO_NODE], which is never read; that spares a test on every update.
+#pragma once
+
+#include "torvik/lzss/window.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace torvik::lzss {
+
+class MatchTrees {
+public:
+    /// Marks an empty link; it is no window position.
+    static constexpr int NO_NODE = WINDOW_SIZE;
+    /// Entry of `right_` that holds the top node of the tree for `first_byte`.
+    static constexpr int root_of(std::uint8_t first_byte) { return WINDOW_SIZE + 1 + first_byte; }
+
+    /// The trees read, never write, this window.
+    explicit MatchTrees(const Window& window) : window_(window) { tree_reset(); }
+
+    /// Empties every tree.
+    void tree_reset();
+
+    /// Adds `pos`, which must be in no tree, to the tree of its first byte,
+    /// and sets match_pos and match_len to the longest match on the way down.
+    /// match_len is 0, and match_pos unchanged, when that tree was empty.
+    void tree_insert(int pos);
+
+    /// Takes `pos` out of its tree; does nothing for a position in no tree.
+    void tree_remove(int pos);
+
+    int match_pos = 0;  // window position of the best match of the last insertion
+    int match_len = 0;  // its length, 0 to MAX_MATCH; the encoder may clamp it
+
+    // Read-only views of the links, for checking the trees' shape.
+    int left(int node) const { return left_[static_cast<std::size_t>(node)]; }
+    int right(int node) const { return right_[static_cast<std::size_t>(node)]; }
+    int parent(int node) const { return parent_[static_cast<std::size_t>(node)]; }
+    int top(std::uint8_t first_byte) const { return right(root_of(first_byte)); }
+
+private:
+    // Every link value is a position, NO_NODE or a root entry (< 4353), so
+    // 16 bits suffice and the three arrays stay small enough for the cache.
+    using Link = std::uint16_t;
+
+    void replace_node(int old_node, int new_node);
+    /// The link of `node`'s parent that points to `node`.
+    Link& incoming_link(int node);
+
+    const Window& window_;
+    std::array<Link, WINDOW_SIZE> left_{};         // root of the smaller strings
+    std::array<Link, WINDOW_SIZE + 257> right_{};  // greater strings; then the roots
+    std::array<Link, WINDOW_SIZE + 1> parent_{};   // parent node or root entry; then scratch
+};
+
+}  // namespace torvik::lzss

@@ -1,0 +1,86 @@
+// Byte-at-a-time access to a ByteSource or ByteSink for the coding loops,
+// which think in single bytes, without a virtual call per byte.
+#pragma once
+
+#include "torvik/lzss/byte_stream.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace torvik::lzss::detail {
+
+inline constexpr std::size_t IO_BLOCK_SIZE = 4096;
+
+class BufferedReader {
+public:
+    explicit BufferedReader(ByteSource& source) : source_(source) {}
+
+    /// The next byte, or -1 once the source has ended. The end is final:
+    /// every later call reports it again without asking the source.
+    int get()
+    {
+        if (next_ == filled_ && !refill()) {
+            return -1;
+        }
+        return buffer_[next_++];
+    }
+
+private:
+    bool refill()
+    {
+        if (ended_) {
+            return false;
+        }
+        next_ = 0;
+        filled_ = source_.read(buffer_);
+        ended_ = filled_ == 0;
+        return !ended_;
+    }
+
+    ByteSource& source_;
+    std::array<std::uint8_t, IO_BLOCK_SIZE> buffer_{};  // bytes read ahead
+    std::size_t next_ = 0;    // index of the next byte to hand out
+    std::size_t filled_ = 0;  // bytes of buffer_ holding data
+    bool ended_ = false;      // the source has reported its end
+};
+
+class BufferedWriter {
+public:
+    explicit BufferedWriter(ByteSink& sink) : sink_(sink) {}
+    BufferedWriter(const BufferedWriter&) = delete;
+    BufferedWriter& operator=(const BufferedWriter&) = delete;
+    ~BufferedWriter() { flush(); }
+
+    void put(std::uint8_t byte)
+    {
+        if (filled_ == buffer_.size()) {
+            flush();
+        }
+        buffer_[filled_++] = byte;
+    }
+
+    void put(std::span<const std::uint8_t> bytes)
+    {
+        for (const std::uint8_t byte : bytes) {
+            put(byte);
+        }
+    }
+
+    /// Hands everything held so far to the sink.
+    void flush()
+    {
+        if (filled_ != 0) {
+            sink_.write(std::span(buffer_).first(filled_));
+            filled_ = 0;
+        }
+    }
+
+private:
+    ByteSink& sink_;
+    std::array<std::uint8_t, IO_BLOCK_SIZE> buffer_{};  // bytes not yet written
+    std::size_t filled_ = 0;                            // bytes of buffer_ in use
+};
+
+}  // namespace torvik::lzss::detail

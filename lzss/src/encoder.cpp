@@ -1,0 +1,204 @@
+#include "torvik/lzss/encoder.hpp"
+
+#include "buffered_io.hpp"
+#include "torvik/lzss/match_trees.hpp"
+#include "torvik/lzss/window.hpp"
+
+#include <array>
+#include <span>
+
+namespace torvik::lzss {
+
+namespace {
+
+/// The progress counter is reported each time the input count first passes
+/// another multiple of this.
+constexpr std::uint32_t PROGRESS_STEP = 1024;
+
+/// One coding run. The state is that of the format's description: the
+/// window with look-ahead and coded bytes, the trees over it, and the group
+/// of items being built.
+class Encoder {
+public:
+    Encoder(ByteSource& source, ByteSink& sink, EncodeObserver& observer)
+        : in_(source), out_(sink), observer_(observer)
+    {
+    }
+
+    EncodeStats run();
+
+private:
+    void add_item();
+    void end_group();
+    /// Reads up to `step` bytes in behind the look-ahead, sliding the window
+    /// one position per byte; returns how many arrived.
+    int refill(int step);
+    /// Slides the window `count` positions without new bytes, once the input
+    /// has ended, shortening the look-ahead.
+    void drain(int count);
+    void slide();
+
+    std::size_t at(int position) const { return static_cast<std::size_t>(position); }
+
+    detail::BufferedReader in_;
+    detail::BufferedWriter out_;
+    EncodeObserver& observer_;
+
+    Window window_{};  // all zero: part of the format
+    MatchTrees trees_{window_};
+
+    // Flag byte, then up to eight items of one or two bytes.
+    std::array<std::uint8_t, 1 + 8 * 2> code_buffer_{};
+    int code_fill_ = 1;            // bytes of code_buffer_ in use, flag byte included
+    std::uint8_t flag_mask_ = 1;   // flag bit of the next item; 0 once the group is full
+    int cur_pos_ = START_POS;      // first look-ahead byte: where the string being coded begins
+    int oldest_pos_ = 0;           // position the next input byte replaces: cur_pos_ + MAX_MATCH
+    int lookahead_len_ = 0;        // uncoded bytes from cur_pos_ on
+    std::uint32_t next_progress_ = 0;  // report progress once bytes_in exceeds this
+    EncodeStats stats_{};
+};
+
+EncodeStats Encoder::run()
+{
+    // First fill: the look-ahead, at most MAX_MATCH bytes, from START_POS on.
+    while (lookahead_len_ < MAX_MATCH) {
+        const int byte = in_.get();
+        if (byte < 0) {
+            break;
+        }
+        window_[at(START_POS + lookahead_len_)] = static_cast<std::uint8_t>(byte);
+        ++lookahead_len_;
+    }
+    stats_.bytes_in = static_cast<std::uint32_t>(lookahead_len_);
+    if (lookahead_len_ == 0) {
+        return stats_;
+    }
+
+    // Seed the trees with the MAX_MATCH positions just before START_POS, in
+    // descending order. Their strings are zeros running on into the first
+    // input bytes, which lets leading zeros refer into the zeroed window.
+    for (int i = 1; i <= MAX_MATCH; ++i) {
+        trees_.tree_insert(START_POS - i);
+    }
+    trees_.tree_insert(START_POS);
+
+    while (lookahead_len_ > 0) {
+        // A match may reach past the end of the input into stale window
+        // bytes; cut it to the data that is really there.
+        if (trees_.match_len > lookahead_len_) {
+            trees_.match_len = lookahead_len_;
+        }
+        add_item();
+
+        const int step = trees_.match_len;  // bytes the item covers
+        const int arrived = refill(step);
+        stats_.bytes_in += static_cast<std::uint32_t>(arrived);
+        if (stats_.bytes_in > next_progress_) {
+            observer_.progress(stats_.bytes_in);
+            next_progress_ += PROGRESS_STEP;
+        }
+        drain(step - arrived);
+    }
+
+    if (code_fill_ > 1) {
+        end_group();
+    }
+    out_.flush();
+    observer_.finished(stats_);
+    return stats_;
+}
+
+void Encoder::add_item()
+{
+    if (trees_.match_len < MIN_MATCH) {
+        trees_.match_len = 1;
+        code_buffer_[0] |= flag_mask_;
+        code_buffer_[at(code_fill_++)] = window_[at(cur_pos_)];
+    } else {
+        const int position = trees_.match_pos;
+        code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(position & 0xFF);
+        code_buffer_[at(code_fill_++)] =
+            static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (trees_.match_len - MIN_MATCH));
+    }
+    flag_mask_ = static_cast<std::uint8_t>(flag_mask_ << 1);
+    if (flag_mask_ == 0) {
+        end_group();
+    }
+}
+
+void Encoder::end_group()
+{
+    out_.put(std::span(code_buffer_).first(at(code_fill_)));
+    stats_.code_bytes_out += static_cast<std::uint32_t>(code_fill_);
+    code_buffer_[0] = 0;
+    code_fill_ = 1;
+    flag_mask_ = 1;
+}
+
+int Encoder::refill(int step)
+{
+    int arrived = 0;
+    while (arrived < step) {
+        // Read before removing: the attempt that meets the end changes nothing.
+        const int byte = in_.get();
+        if (byte < 0) {
+            break;
+        }
+        trees_.tree_remove(oldest_pos_);
+        window_[at(oldest_pos_)] = static_cast<std::uint8_t>(byte);
+        if (oldest_pos_ < MAX_MATCH - 1) {
+            window_[at(WINDOW_SIZE + oldest_pos_)] = static_cast<std::uint8_t>(byte);
+        }
+        slide();
+        trees_.tree_insert(cur_pos_);
+        ++arrived;
+    }
+    return arrived;
+}
+
+void Encoder::drain(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        // No byte is stored: the window keeps its older bytes here, and the
+        // clamp keeps every reference inside the real input.
+        trees_.tree_remove(oldest_pos_);
+        slide();
+        --lookahead_len_;
+        if (lookahead_len_ != 0) {
+            trees_.tree_insert(cur_pos_);
+        }
+    }
+}
+
+void Encoder::slide()
+{
+    oldest_pos_ = (oldest_pos_ + 1) & POSITION_MASK;
+    cur_pos_ = (cur_pos_ + 1) & POSITION_MASK;
+}
+
+}  // namespace
+
+EncodeStats encode_stream(ByteSource& source, ByteSink& sink, EncodeObserver& observer)
+{
+    // Each run gets its own zeroed window and trees: the same bytes as a
+    // process that codes once from zeroed static storage.
+    Encoder encoder(source, sink, observer);
+    return encoder.run();
+}
+
+EncodeStats encode_stream(ByteSource& source, ByteSink& sink)
+{
+    EncodeObserver quiet;
+    return encode_stream(source, sink, quiet);
+}
+
+std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data)
+{
+    std::vector<std::uint8_t> stream;
+    SpanSource source(data);
+    VectorSink sink(stream);
+    encode_stream(source, sink);
+    return stream;
+}
+
+}  // namespace torvik::lzss
