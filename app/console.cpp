@@ -23,6 +23,8 @@ void print(std::string_view text)
 
 void fatal_error(std::string_view message)
 {
+    // Whatever the run printed so far comes first on a shared console.
+    std::fflush(stdout);
     write_to(stderr, std::string_view(&LINE_FEED, 1));
     write_to(stderr, message);
     write_to(stderr, std::string_view(&LINE_FEED, 1));

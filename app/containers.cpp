@@ -41,6 +41,21 @@ void pack_file(Mode mode, InputFile& input, OutputFile& output, std::uint16_t ou
     output.write(field);
 }
 
+void finish_files(InputFile& input, OutputFile& output)
+{
+    const bool read_whole = !input.read_failed();
+    input.close();
+    const bool written = output.close();
+    if (!read_whole) {
+        output.discard();
+        throw ToolFailure(Failure::input_read_failed);
+    }
+    if (!written) {
+        output.discard();
+        throw ToolFailure(Failure::output_write_failed);
+    }
+}
+
 std::uint16_t unpack_file(InputFile& input, OutputFile& output, std::uint16_t output_id)
 {
     const std::vector<std::uint8_t> head = read_head(input, LZBM_HEADER_SIZE);

@@ -21,4 +21,11 @@ void pack_file(Mode mode, InputFile& input, OutputFile& output, std::uint16_t ou
 /// tool shows afterwards, whatever length the stream expanded to.
 std::uint16_t unpack_file(InputFile& input, OutputFile& output, std::uint16_t output_id);
 
+/// Closes both files after a conversion, input first, and makes sure that
+/// nothing was lost on the way: the codec takes a failed read for the end
+/// of the data and does not see failed writes, so both are caught here.
+/// Throws input_read_failed or output_write_failed, leaving the output
+/// emptied, rather than let a damaged file pass for a good one.
+void finish_files(InputFile& input, OutputFile& output);
+
 }  // namespace torvik::app

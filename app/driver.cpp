@@ -5,6 +5,7 @@
 #include "failure.hpp"
 #include "files.hpp"
 #include "messages.hpp"
+#include "platform_files.hpp"
 
 #include <algorithm>
 
@@ -47,6 +48,16 @@ int run_checked(int argc, const char* const* argv)
     if (!input.open(argv[2])) {
         throw ToolFailure(Failure::input_not_opened);
     }
+    // A directory may open and then read as empty, a device may never end,
+    // a pipe cannot be measured or read twice: only a regular file will do.
+    if (!is_regular_file(input.stream())) {
+        throw ToolFailure(Failure::input_not_opened);
+    }
+    // Creating the output truncates it: were it the input, the data would
+    // be gone before a byte of it was read.
+    if (names_same_file(input.stream(), argv[3])) {
+        throw ToolFailure(Failure::same_file);
+    }
     OutputFile output;
     if (!output.open(argv[3])) {
         throw ToolFailure(Failure::output_not_created);
@@ -59,14 +70,12 @@ int run_checked(int argc, const char* const* argv)
 
     if (*mode == Mode::Expand) {
         const std::uint16_t data_size = unpack_file(input, output, id);
-        input.close();
-        output.close();
+        finish_files(input, output);
         print(messages::EXPANDED_SIZE.with(data_size));
     } else {
         ConsoleReport report;
         pack_file(*mode, input, output, id, report);
-        input.close();
-        output.close();
+        finish_files(input, output);
     }
     print(messages::SUCCESS.view());
     return 0;

@@ -14,6 +14,9 @@ enum class Failure {
     not_nolt_file,       // expansion input lacks a NOLT header
     not_frbm_file,       // cut input lacks an FRBM header
     input_too_large,     // compression input over 65,536 bytes
+    same_file,           // the output names the input file itself
+    input_read_failed,   // a read of the input failed partway
+    output_write_failed, // a write, the final flush or the close of the output failed
 };
 
 class ToolFailure : public std::exception {

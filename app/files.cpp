@@ -50,8 +50,17 @@ std::size_t InputFile::read_up_to(std::span<std::uint8_t> buffer)
 
 bool OutputFile::open(const char* path)
 {
+    path_ = path;
     file_.reset(std::fopen(path, "wb"));
     return file_ != nullptr;
+}
+
+void OutputFile::discard()
+{
+    file_.reset();
+    if (path_ != nullptr) {
+        detail::FileHandle emptied(std::fopen(path_, "wb"));
+    }
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes)

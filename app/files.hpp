@@ -27,6 +27,9 @@ public:
     /// Opens `path` for binary reading; false if it cannot be opened.
     bool open(const char* path);
 
+    /// Takes over a stream already open for binary reading.
+    void adopt(std::FILE* stream) { file_.reset(stream); }
+
     /// The file's length, measured by seeking to its end; nothing if the
     /// stream cannot tell.
     std::optional<std::uint64_t> measure_size();
@@ -53,6 +56,10 @@ public:
     /// Creates `path`, or truncates it, for binary writing; false on failure.
     bool open(const char* path);
 
+    /// Takes over a stream already open for binary writing, which has no
+    /// path to truncate afterwards.
+    void adopt(std::FILE* stream) { file_.reset(stream); }
+
     void write(std::span<const std::uint8_t> bytes) override;
 
     /// Moves to `offset` bytes from the start, to rewrite what stands there.
@@ -62,11 +69,17 @@ public:
     /// write failed.
     bool close();
 
+    /// Closes the file, whatever state it is in, and truncates it to
+    /// nothing, so that a failed run leaves no partial output behind. A
+    /// device stays as it is.
+    void discard();
+
     bool write_failed() const { return write_failed_; }
     std::FILE* stream() const { return file_.get(); }
 
 private:
     detail::FileHandle file_;
+    const char* path_ = nullptr;  // as opened, for discard()
     bool write_failed_ = false;  // some write did not reach the file
 };
 

@@ -35,6 +35,13 @@ constexpr auto NOT_FRBM_FILE = shift_jis(u8"エラー : 入力ファイルが、
 // Error: the input file is too large, so it cannot be compressed
 constexpr auto INPUT_TOO_LARGE = shift_jis(u8"エラー : 入力ファイルのサイズが大きすぎるので、圧縮はできません。");
 
+// Error: the input file and the output file are the same
+constexpr auto SAME_FILE = shift_jis(u8"エラー : 入力ファイルと出力ファイルが同じです。");
+// Error: the input file cannot be read
+constexpr auto INPUT_READ_FAILED = shift_jis(u8"エラー : 入力ファイルを読み込めません。");
+// Error: the output file cannot be written
+constexpr auto OUTPUT_WRITE_FAILED = shift_jis(u8"エラー : 出力ファイルに書き込めません。");
+
 }  // namespace
 
 std::string NumberLine::with(std::uint64_t value) const
@@ -64,6 +71,9 @@ std::string_view failure_message(Failure failure)
     case Failure::not_nolt_file: return NOT_NOLT_FILE.view();
     case Failure::not_frbm_file: return NOT_FRBM_FILE.view();
     case Failure::input_too_large: return INPUT_TOO_LARGE.view();
+    case Failure::same_file: return SAME_FILE.view();
+    case Failure::input_read_failed: return INPUT_READ_FAILED.view();
+    case Failure::output_write_failed: return OUTPUT_WRITE_FAILED.view();
     }
     return INPUT_NOT_OPENED.view();  // unreachable: every Failure is listed above
 }
