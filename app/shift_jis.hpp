@@ -57,7 +57,7 @@ private:
 
 namespace detail {
 
-consteval std::uint16_t shift_jis_code(char32_t code_point)
+constexpr std::uint16_t shift_jis_code(char32_t code_point)
 {
     for (const ShiftJisCode& entry : SHIFT_JIS_TABLE) {
         if (entry.code_point == code_point) {
