@@ -1,7 +1,6 @@
 #include "driver.hpp"
 
 #include "console.hpp"
-#include "containers.hpp"
 #include "failure.hpp"
 #include "files.hpp"
 #include "messages.hpp"
@@ -36,7 +35,7 @@ int run_checked(int argc, const char* const* argv)
         return 1;
     }
     const std::string_view switch_text = argv[1];
-    const std::optional<Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
+    const std::optional<nolt::Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
     if (!mode) {
         print(messages::USAGE_SCREEN.view());
         return 1;
@@ -68,13 +67,13 @@ int run_checked(int argc, const char* const* argv)
     }
     const auto id = static_cast<std::uint16_t>(output_id);
 
-    if (*mode == Mode::Expand) {
-        const std::uint16_t data_size = unpack_file(input, output, id);
+    if (*mode == nolt::Mode::Expand) {
+        const std::uint16_t data_size = nolt::unpack_file(input, output, id);
         finish_files(input, output);
         print(messages::EXPANDED_SIZE.with(data_size));
     } else {
         ConsoleReport report;
-        pack_file(*mode, input, output, id, report);
+        nolt::pack_file(*mode, input, output, id, report);
         finish_files(input, output);
     }
     print(messages::SUCCESS.view());
@@ -83,14 +82,14 @@ int run_checked(int argc, const char* const* argv)
 
 }  // namespace
 
-std::optional<Mode> mode_for_switch(char letter)
+std::optional<nolt::Mode> mode_for_switch(char letter)
 {
     // Compared as ASCII byte values, whatever the compiler's character set.
     switch (static_cast<unsigned char>(letter)) {
-    case 0x43: case 0x63: return Mode::Cut;     // C c
-    case 0x45: case 0x65: return Mode::Auto;    // E e
-    case 0x46: case 0x66: return Mode::Forced;  // F f
-    case 0x44: case 0x64: return Mode::Expand;  // D d
+    case 0x43: case 0x63: return nolt::Mode::Cut;     // C c
+    case 0x45: case 0x65: return nolt::Mode::Auto;    // E e
+    case 0x46: case 0x66: return nolt::Mode::Forced;  // F f
+    case 0x44: case 0x64: return nolt::Mode::Expand;  // D d
     default: return std::nullopt;
     }
 }
@@ -120,6 +119,8 @@ int run_tool(int argc, const char* const* argv)
         return run_checked(argc, argv);
     } catch (const ToolFailure& failure) {
         fatal_error(messages::failure_message(failure.failure()));
+    } catch (const nolt::Error& refusal) {
+        fatal_error(messages::failure_message(refusal.kind()));
     }
 }
 

@@ -1,7 +1,7 @@
 // The command line: `torvik SWITCH[ID] INPUT OUTPUT`.
 #pragma once
 
-#include "nolt_format.hpp"
+#include "torvik/nolt/container.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@ namespace torvik::app {
 
 /// The mode for a switch letter, upper or lower case alike; nothing for any
 /// other character.
-std::optional<Mode> mode_for_switch(char letter);
+std::optional<nolt::Mode> mode_for_switch(char letter);
 
 /// The value of an ID text: 0 for an empty text, the decimal value of a text
 /// of ASCII digits alone (leading zeros allowed, any number of digits, a

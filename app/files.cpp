@@ -1,5 +1,7 @@
 #include "files.hpp"
 
+#include "failure.hpp"
+
 namespace torvik::app {
 
 bool InputFile::open(const char* path)
@@ -8,7 +10,7 @@ bool InputFile::open(const char* path)
     return file_ != nullptr;
 }
 
-std::optional<std::uint64_t> InputFile::measure_size()
+std::optional<std::uint64_t> InputFile::size()
 {
     if (std::fseek(file_.get(), 0, SEEK_END) != 0) {
         return std::nullopt;
@@ -35,19 +37,6 @@ std::size_t InputFile::read(std::span<std::uint8_t> buffer)
     return count;
 }
 
-std::size_t InputFile::read_up_to(std::span<std::uint8_t> buffer)
-{
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        const std::size_t count = read(buffer.subspan(total));
-        if (count == 0) {
-            break;
-        }
-        total += count;
-    }
-    return total;
-}
-
 bool OutputFile::open(const char* path)
 {
     path_ = path;
@@ -65,6 +54,9 @@ void OutputFile::discard()
 
 void OutputFile::write(std::span<const std::uint8_t> bytes)
 {
+    if (bytes.empty()) {
+        return;  // an empty span may have no buffer at all to hand to fwrite
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
         write_failed_ = true;
     }
@@ -86,6 +78,21 @@ bool OutputFile::close()
     const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
     const bool closed = std::fclose(file) == 0;
     return flushed && closed && !write_failed_;
+}
+
+void finish_files(InputFile& input, OutputFile& output)
+{
+    const bool read_whole = !input.read_failed();
+    input.close();
+    const bool written = output.close();
+    if (!read_whole) {
+        output.discard();
+        throw ToolFailure(Failure::input_read_failed);
+    }
+    if (!written) {
+        output.discard();
+        throw ToolFailure(Failure::output_write_failed);
+    }
 }
 
 }  // namespace torvik::app

@@ -5,7 +5,7 @@
 // told apart from the end of the data once coding is over.
 #pragma once
 
-#include "torvik/lzss/byte_stream.hpp"
+#include "torvik/nolt/container.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +22,7 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace detail
 
-class InputFile final : public lzss::ByteSource {
+class InputFile final : public nolt::SeekableSource {
 public:
     /// Opens `path` for binary reading; false if it cannot be opened.
     bool open(const char* path);
@@ -32,15 +32,12 @@ public:
 
     /// The file's length, measured by seeking to its end; nothing if the
     /// stream cannot tell.
-    std::optional<std::uint64_t> measure_size();
+    std::optional<std::uint64_t> size() override;
 
     /// Moves to `offset` bytes from the start, leaving no end-of-file state.
-    void seek(std::uint64_t offset);
+    void seek(std::uint64_t offset) override;
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
-
-    /// Reads as much of `buffer` as the file holds from here on.
-    std::size_t read_up_to(std::span<std::uint8_t> buffer);
 
     bool read_failed() const { return read_failed_; }
     std::FILE* stream() const { return file_.get(); }
@@ -51,7 +48,7 @@ private:
     bool read_failed_ = false;  // a read ended in an error, not at the end
 };
 
-class OutputFile final : public lzss::ByteSink {
+class OutputFile final : public nolt::SeekableSink {
 public:
     /// Creates `path`, or truncates it, for binary writing; false on failure.
     bool open(const char* path);
@@ -63,7 +60,7 @@ public:
     void write(std::span<const std::uint8_t> bytes) override;
 
     /// Moves to `offset` bytes from the start, to rewrite what stands there.
-    void seek(std::uint64_t offset);
+    void seek(std::uint64_t offset) override;
 
     /// Writes out what is buffered and closes; false if that or any earlier
     /// write failed.
@@ -82,5 +79,12 @@ private:
     const char* path_ = nullptr;  // as opened, for discard()
     bool write_failed_ = false;  // some write did not reach the file
 };
+
+/// Closes both files after a conversion, input first, and makes sure that
+/// nothing was lost on the way: the codec takes a failed read for the end
+/// of the data and does not see failed writes, so both are caught here.
+/// Throws input_read_failed or output_write_failed, leaving the output
+/// emptied, rather than let a damaged file pass for a good one.
+void finish_files(InputFile& input, OutputFile& output);
 
 }  // namespace torvik::app

@@ -68,14 +68,21 @@ std::string_view failure_message(Failure failure)
     case Failure::input_not_opened: return INPUT_NOT_OPENED.view();
     case Failure::output_not_created: return OUTPUT_NOT_CREATED.view();
     case Failure::invalid_id: return INVALID_ID.view();
-    case Failure::not_nolt_file: return NOT_NOLT_FILE.view();
-    case Failure::not_frbm_file: return NOT_FRBM_FILE.view();
-    case Failure::input_too_large: return INPUT_TOO_LARGE.view();
     case Failure::same_file: return SAME_FILE.view();
     case Failure::input_read_failed: return INPUT_READ_FAILED.view();
     case Failure::output_write_failed: return OUTPUT_WRITE_FAILED.view();
     }
     return INPUT_NOT_OPENED.view();  // unreachable: every Failure is listed above
+}
+
+std::string_view failure_message(nolt::ErrorKind refusal)
+{
+    switch (refusal) {
+    case nolt::ErrorKind::input_too_large: return INPUT_TOO_LARGE.view();
+    case nolt::ErrorKind::not_frbm_file: return NOT_FRBM_FILE.view();
+    case nolt::ErrorKind::not_nolt_file: return NOT_NOLT_FILE.view();
+    }
+    return NOT_NOLT_FILE.view();  // unreachable: every ErrorKind is listed above
 }
 
 }  // namespace torvik::app::messages

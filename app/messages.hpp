@@ -7,6 +7,7 @@
 
 #include "failure.hpp"
 #include "shift_jis.hpp"
+#include "torvik/nolt/container.hpp"
 
 #include <cstdint>
 #include <string>
@@ -73,5 +74,6 @@ std::string progress_counter(std::uint32_t bytes_in);
 
 /// The error message for a failure.
 std::string_view failure_message(Failure failure);
+std::string_view failure_message(nolt::ErrorKind refusal);
 
 }  // namespace torvik::app::messages

@@ -2,9 +2,9 @@
 // runs it: on real (temporary) files. A refusal must come before any output;
 // an accepted file must give a NOLT file whose fields agree with its token
 // stream, and an expansion exactly the rebuilt header and the decoded stream.
-#include "containers.hpp"
-#include "failure.hpp"
+#include "files.hpp"
 #include "torvik/lzss/decoder.hpp"
+#include "torvik/nolt/container.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace {
 
-using torvik::app::Mode;
+using torvik::nolt::Mode;
 
 void check(bool condition)
 {
@@ -63,30 +63,30 @@ void run_mode(Mode mode, std::span<const std::uint8_t> data)
 
     try {
         if (mode == Mode::Expand) {
-            const std::uint16_t data_size = torvik::app::unpack_file(input, output, ID);
+            const std::uint16_t data_size = torvik::nolt::unpack_file(input, output, ID);
             std::fflush(out);
-            const torvik::app::UnpackPlan plan = torvik::app::plan_unpack(data.first(std::min<std::size_t>(data.size(), 52)));
+            const torvik::nolt::UnpackPlan plan = torvik::nolt::plan_unpack(data.first(std::min<std::size_t>(data.size(), 52)));
             check(plan.data_size == data_size);
-            std::vector<std::uint8_t> expected = torvik::app::unpack_header(plan, ID);
+            std::vector<std::uint8_t> expected = torvik::nolt::unpack_header(plan, ID);
             const std::vector<std::uint8_t> body = torvik::lzss::decode(tail(data, plan.stream_offset));
             expected.insert(expected.end(), body.begin(), body.end());
             check(contents(out) == expected);
         } else {
             torvik::lzss::EncodeObserver quiet;
-            torvik::app::pack_file(mode, input, output, ID, quiet);
+            torvik::nolt::pack_file(mode, input, output, ID, quiet);
             std::fflush(out);
-            check(data.size() <= torvik::app::MAX_PACK_INPUT_SIZE);
+            check(data.size() <= torvik::nolt::MAX_PACK_INPUT_SIZE);
             const std::vector<std::uint8_t> packed = contents(out);
-            const torvik::app::UnpackPlan plan = torvik::app::plan_unpack(packed);
-            check(torvik::app::read_u16(packed, 4) == (packed.size() + 15) / 16);
-            check(torvik::app::read_u16(packed, 6) == ID);
+            const torvik::nolt::UnpackPlan plan = torvik::nolt::plan_unpack(packed);
+            check(torvik::nolt::read_u16(packed, 4) == (packed.size() + 15) / 16);
+            check(torvik::nolt::read_u16(packed, 6) == ID);
             const std::vector<std::uint8_t> payload = torvik::lzss::decode(tail(packed, plan.stream_offset));
             const std::size_t offset = data.size() - payload.size();
             check(offset == 0 || (offset == 48 && mode != Mode::Forced));
             check(payload == tail(data, offset));
             check(plan.data_size == (payload.size() & 0xFFFF));
         }
-    } catch (const torvik::app::ToolFailure&) {
+    } catch (const torvik::nolt::Error&) {
         // Refused before writing: nothing may have reached the output.
         std::fflush(out);
         check(contents(out).empty());
@@ -99,7 +99,7 @@ void run_mode(Mode mode, std::span<const std::uint8_t> data)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // A little beyond the size limit, so that the refusal is reached too.
-    if (size > torvik::app::MAX_PACK_INPUT_SIZE + 64) {
+    if (size > torvik::nolt::MAX_PACK_INPUT_SIZE + 64) {
         return -1;
     }
     const std::span<const std::uint8_t> bytes(data, size);

@@ -1,8 +1,8 @@
-#include "headers.hpp"
+#include "torvik/nolt/headers.hpp"
 
 #include <algorithm>
 
-namespace torvik::app {
+namespace torvik::nolt {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::array<std::uint8_t, LZBM_HEADER_SIZE> LzbmHeader::bytes() const
     return out;
 }
 
-}  // namespace torvik::app
+}  // namespace torvik::nolt

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <span>
 
-namespace torvik::app {
+namespace torvik::nolt {
 
 inline constexpr std::uint16_t TAG_FR = 0x5246;  // "FR"
 inline constexpr std::uint16_t TAG_LZ = 0x5A4C;  // "LZ"
@@ -71,4 +71,4 @@ struct LzbmHeader {
 /// once the length of the token stream is known.
 inline constexpr std::size_t PARAGRAPHS_OFFSET = 4;
 
-}  // namespace torvik::app
+}  // namespace torvik::nolt
