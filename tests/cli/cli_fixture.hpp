@@ -1,0 +1,57 @@
+// Running the built tool as a user does: in a fresh folder of its own, on
+// real files, with its console output and exit status captured.
+#pragma once
+
+#include "child_process.hpp"
+#include "expected_output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace torvik::cli_test {
+
+using test::ProcessResult;
+
+/// Each test gets an empty working folder, removed again afterwards. File
+/// names in the tests are relative to it, and the tool runs inside it.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Runs the tool with exactly these arguments.
+    ProcessResult run_tool(const std::vector<std::string>& arguments) const;
+
+    /// Runs `torvik SWITCH INPUT OUTPUT`.
+    ProcessResult run_tool(const std::string& switch_text, const std::string& input,
+                           const std::string& output) const;
+
+    /// A path in the working folder.
+    std::filesystem::path path_of(const std::string& name) const { return work_dir_ / name; }
+
+    void write_file(const std::string& name, const Bytes& contents) const;
+    Bytes read_file(const std::string& name) const;
+    bool file_exists(const std::string& name) const;
+
+private:
+    std::filesystem::path root_dir_;     // removed as a whole after the test
+    std::filesystem::path work_dir_;     // where the tool runs and the test's files lie
+    std::filesystem::path capture_dir_;  // the tool's captured console output, kept apart
+};
+
+/// A successful run: exit status 0, nothing on standard error, exactly
+/// `expected_stdout` on standard output.
+void expect_success(const ProcessResult& result, const Bytes& expected_stdout);
+
+/// A failed run: exit status 1, nothing on standard output, exactly the
+/// message on its own line on standard error.
+void expect_failure(const ProcessResult& result, const Bytes& message);
+
+/// The usage screen: exit status 1, the screen on standard output, nothing
+/// on standard error.
+void expect_usage(const ProcessResult& result);
+
+}  // namespace torvik::cli_test

@@ -1,0 +1,321 @@
+// Compression through the tool in modes c, e and f: the exact NOLT files
+// and console output for small inputs, the header fields, the size limit,
+// and how each mode treats an FRBM header.
+
+#include "cli_fixture.hpp"
+#include "test_data.hpp"
+
+#include <algorithm>
+
+namespace torvik::cli_test {
+namespace {
+
+/// The two bytes of a reference to ring position `position`, `length`
+/// bytes long: the low eight position bits, then the high four beside the
+/// length less three.
+Bytes reference(unsigned position, unsigned length)
+{
+    return bytes({static_cast<int>(position & 0xFF), static_cast<int>(((position >> 4) & 0xF0) | (length - 3))});
+}
+
+/// Header bytes that a compression must not carry over: an FRBM header's
+/// own paragraph count and ID.
+const Bytes FOREIGN_FRBM_HEADER = frbm_header(0x7777, 0x5555, sample_descriptor());
+
+struct StreamCase {
+    const char* name;
+    Bytes payload;
+    Bytes stream;                 // the token stream, worked out by hand
+    unsigned lzdt_paragraphs;     // (12 + stream length) / 16, rounded up
+    unsigned lzbm_paragraphs;     // (52 + stream length) / 16, rounded up
+    std::vector<unsigned long> progress;
+    unsigned ratio;               // stream length * 100 / payload length
+};
+
+std::vector<StreamCase> stream_cases()
+{
+    return {
+        {"a", "a", bytes({0x01, 0x61}), 1, 4, {1}, 200},
+        {"ab", "ab", bytes({0x03, 0x61, 0x62}), 1, 4, {2}, 150},
+        {"abc", "abc", bytes({0x07, 0x61, 0x62, 0x63}), 1, 4, {3}, 133},
+        {"abcd", "abcd", bytes({0x0F, 0x61, 0x62, 0x63, 0x64}), 2, 4, {4}, 125},
+        // Zeros are found in the zeroed start of the window.
+        {"three zeros", Bytes(3, '\0'), bytes({0x00, 0xDC, 0xF0}), 1, 4, {3}, 100},
+        {"five zeros", Bytes(5, '\0'), bytes({0x00, 0xDC, 0xF2}), 1, 4, {5}, 60},
+        {"forty zeros", Bytes(40, '\0'), bytes({0x00, 0xDC, 0xFF, 0xFF, 0xFF, 0x11, 0x01}), 2, 4, {36}, 17},
+        // The reference overlaps the bytes it produces.
+        {"ABCABCABCABC", "ABCABCABCABC", bytes({0x07, 0x41, 0x42, 0x43, 0xEE, 0xF6}), 2, 4, {12}, 50},
+        // The second reference wraps the write position past 4095.
+        {"abracadabra twice", "abracadabra abracadabra",
+         bytes({0x7F, 0x61, 0x62, 0x72, 0x61, 0x63, 0x61, 0x64, 0xEE, 0xF1, 0x01, 0x20, 0xEE, 0xF8}), 2, 5, {19}, 60},
+        {"abc eight times", "abcabcabcabcabcabcabcabc", bytes({0x07, 0x61, 0x62, 0x63, 0xEE, 0xFF, 0xF4, 0xF0}), 2, 4,
+         {19}, 33},
+        // Both later abc name the first one, not the nearer second; the
+        // eighth item closes the group and no empty group follows.
+        {"abcXabcYabcZ", "abcXabcYabcZ", bytes({0xAF, 0x61, 0x62, 0x63, 0x58, 0xEE, 0xF0, 0x59, 0xEE, 0xF0, 0x5A}), 2, 4,
+         {12}, 91},
+        {"abcXabcYabcZabcX", "abcXabcYabcZabcX",
+         bytes({0xAF, 0x61, 0x62, 0x63, 0x58, 0xEE, 0xF0, 0x59, 0xEE, 0xF0, 0x5A, 0x00, 0xEE, 0xF1}), 2, 5, {16}, 87},
+        {"eighteen different letters", "ABCDEFGHIJKLMNOPQR",
+         "\xFF" "ABCDEFGH" "\xFF" "IJKLMNOP" "\x03" "QR", 3, 5, {18}, 116},
+    };
+}
+
+TEST_F(CliTest, SmallInputsGiveTheHandWorkedStreamsInEveryCompressionMode)
+{
+    // The statistics count the payload and the stream, never a header, so
+    // the console output is the same in all four runs.
+    for (const StreamCase& c : stream_cases()) {
+        SCOPED_TRACE(c.name);
+        const Bytes expected_stdout = compression_stdout(c.progress, c.payload.size(), c.stream.size(), c.ratio);
+        const auto data_size = static_cast<unsigned>(c.payload.size());
+        const Bytes lzdt_file = lzdt_header(c.lzdt_paragraphs, 3, data_size) + c.stream;
+
+        write_file("plain.bin", c.payload);
+        write_file("frbm.bin", FOREIGN_FRBM_HEADER + c.payload);
+
+        expect_success(run_tool("f3", "plain.bin", "f.bin"), expected_stdout);
+        EXPECT_EQ(read_file("f.bin"), lzdt_file);
+
+        // Too short to be an FRBM file: compressed whole.
+        expect_success(run_tool("e3", "plain.bin", "e_plain.bin"), expected_stdout);
+        EXPECT_EQ(read_file("e_plain.bin"), lzdt_file);
+
+        expect_success(run_tool("c3", "frbm.bin", "c.bin"), expected_stdout);
+        EXPECT_EQ(read_file("c.bin"), lzdt_file);
+
+        expect_success(run_tool("e3", "frbm.bin", "e_frbm.bin"), expected_stdout);
+        EXPECT_EQ(read_file("e_frbm.bin"),
+                  lzbm_header(c.lzbm_paragraphs, 3, data_size, sample_descriptor()) + c.stream);
+    }
+}
+
+TEST_F(CliTest, ParagraphsCountTheWholeFileRoundedUp)
+{
+    // Data without repeats is coded as literals, n bytes into
+    // n + ceil(n / 8), which puts the file length where wanted.
+    struct Case {
+        std::string switch_text;
+        Bytes input;
+        std::size_t file_length;
+        unsigned paragraphs;
+    };
+    const Bytes payload10 = unrepeating_data(10);  // a 12-byte stream
+    const Bytes payload11 = unrepeating_data(11);  // a 13-byte stream
+    const std::vector<Case> cases = {
+        {"f", "abc", 16, 1},                                  // 12 + 4
+        {"f", "abcd", 17, 2},                                 // 12 + 5
+        {"f", unrepeating_data(17), 32, 2},                   // 12 + 20
+        {"f", unrepeating_data(18), 33, 3},                   // 12 + 21
+        {"e", FOREIGN_FRBM_HEADER + payload10, 64, 4},        // 52 + 12
+        {"e", FOREIGN_FRBM_HEADER + payload11, 65, 5},        // 52 + 13
+        {"c", FOREIGN_FRBM_HEADER + unrepeating_data(17), 32, 2},
+        {"c", FOREIGN_FRBM_HEADER + unrepeating_data(18), 33, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.switch_text << " to a " << c.file_length << "-byte file");
+        write_file("in.bin", c.input);
+        const ProcessResult result = run_tool(c.switch_text, "in.bin", "out.bin");
+        EXPECT_EQ(result.exit_code, 0);
+        const Bytes output = read_file("out.bin");
+        ASSERT_EQ(output.size(), c.file_length);
+        EXPECT_EQ(output.substr(4, 2), u16le(c.paragraphs));
+        const bool lzbm = c.switch_text == "e";
+        const Bytes payload = c.input.substr(c.switch_text == "f" ? 0 : 48);
+        EXPECT_EQ(output.substr(lzbm ? 52 : 12), literal_stream(payload));
+    }
+}
+
+TEST_F(CliTest, ProgressIsCountedOnceForTheFirstItemAndThenPerKilobyte)
+{
+    // Without repeats every item is one literal: the first count is the
+    // first fill of 18 plus one, then one count as the input first passes
+    // each multiple of 1024. Reaching 4096 exactly prints nothing more.
+    struct Case {
+        std::size_t size;
+        std::vector<unsigned long> progress;
+        unsigned long stream_length;  // size + size / 8, rounded up
+        unsigned paragraphs;
+        unsigned ratio;
+    };
+    const std::vector<Case> cases = {
+        {19, {19}, 22, 3, 115},
+        {1024, {19}, 1152, 73, 112},
+        {1025, {19, 1025}, 1154, 73, 112},
+        {4096, {19, 1025, 2049, 3073}, 4608, 289, 112},
+        {4097, {19, 1025, 2049, 3073, 4097}, 4610, 289, 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " bytes");
+        const Bytes data = unrepeating_data(c.size);
+        write_file("in.bin", data);
+        expect_success(run_tool("f", "in.bin", "out.bin"),
+                       compression_stdout(c.progress, c.size, c.stream_length, c.ratio));
+        const Bytes output = read_file("out.bin");
+        EXPECT_EQ(output.size(), 12 + c.stream_length);
+        EXPECT_EQ(output, lzdt_header(c.paragraphs, 0, static_cast<unsigned>(c.size)) + literal_stream(data));
+    }
+}
+
+TEST_F(CliTest, TheLargestAcceptedInputOfZerosIsOneChainOfReferences)
+{
+    // 65,536 bytes, exactly the limit: data_size keeps only the low 16 bits
+    // and so holds 0. Each item after the first names the position just
+    // behind it (the most recent equal string) with the full 18 bytes:
+    // 1 + 3,639 references of 18 and a last one of 16, eight per group
+    // behind a zero flag byte, 456 groups of which the last holds one item.
+    constexpr unsigned STREAM_LENGTH = 455 * 17 + 3;  // 7,738
+    constexpr unsigned PARAGRAPHS = 485;              // (12 + 7,738) / 16, rounded up
+    constexpr unsigned RATIO = 11;                    // 773,800 / 65,536
+
+    Bytes stream;
+    std::vector<unsigned long> progress;
+    unsigned cur_pos = 4078;
+    unsigned long bytes_in = 18;  // the first fill
+    unsigned long next_progress = 0;
+    for (unsigned item = 0; item < 3641; ++item) {
+        if (item % 8 == 0) {
+            stream += '\0';
+        }
+        const unsigned length = item == 3640 ? 16 : 18;
+        stream += reference(item == 0 ? 4060 : (cur_pos + 4095) % 4096, length);
+        cur_pos = (cur_pos + length) % 4096;
+        // Each item reads as many bytes as it codes until the input is
+        // used up; a count is printed when the total first passes 0, 1024,
+        // 2048 and so on.
+        bytes_in = std::min(bytes_in + length, 65536UL);
+        if (bytes_in > next_progress) {
+            progress.push_back(bytes_in);
+            next_progress += 1024;
+        }
+    }
+    ASSERT_EQ(stream.size(), STREAM_LENGTH);
+    ASSERT_EQ(progress.size(), 64U);
+    EXPECT_EQ(progress.front(), 36U);
+    EXPECT_EQ(progress.back(), 64530U);
+
+    write_file("zeros.bin", Bytes(65536, '\0'));
+    const Bytes expected_stdout = compression_stdout(progress, 65536, STREAM_LENGTH, RATIO);
+    // Auto sees no "BM" at bytes 2-3 and compresses the file whole, as f does.
+    for (const std::string switch_text : {"f", "e"}) {
+        SCOPED_TRACE(switch_text);
+        expect_success(run_tool(switch_text, "zeros.bin", "out.bin"), expected_stdout);
+        EXPECT_EQ(read_file("out.bin"), lzdt_header(PARAGRAPHS, 0, 0) + stream);
+    }
+}
+
+TEST_F(CliTest, AnFrbmFileOfTheLargestSizeKeepsItsPayloadLength)
+{
+    // 65,536 bytes in all, of which 65,488 (0xFFD0) are payload.
+    write_file("in.bin", rebuildable_frbm_file(mixed_data(65488, 11), 0));
+    EXPECT_EQ(run_tool("c", "in.bin", "cut.bin").exit_code, 0);
+    const Bytes cut = read_file("cut.bin");
+    ASSERT_GE(cut.size(), 12U);
+    EXPECT_EQ(cut.substr(0, 4), "FRLZ");
+    EXPECT_EQ(cut.substr(8, 4), "DT" + u16le(0xFFD0));
+
+    EXPECT_EQ(run_tool("e", "in.bin", "auto.bin").exit_code, 0);
+    const Bytes automatic = read_file("auto.bin");
+    ASSERT_GE(automatic.size(), 52U);
+    EXPECT_EQ(automatic.substr(8, 4), "BM" + u16le(0xFFD0));
+    EXPECT_EQ(automatic.substr(12, 40), sample_descriptor());
+}
+
+TEST_F(CliTest, InputsOverTheLimitAreRefusedInEveryCompressionMode)
+{
+    // The size is tested first: in Cut, a file that is too large and not
+    // FRBM either gets the size message.
+    struct Case {
+        std::string switch_text;
+        Bytes input;
+    };
+    const Bytes frbm_too_large = rebuildable_frbm_file(Bytes(65489, 'p'), 0);
+    const std::vector<Case> cases = {
+        {"c", Bytes(65537, '\0')}, {"e", Bytes(65537, '\0')}, {"f", Bytes(65537, '\0')},
+        {"c", frbm_too_large},     {"e", frbm_too_large},     {"f", Bytes(100000, 'q')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.switch_text << " on " << c.input.size() << " bytes");
+        write_file("in.bin", c.input);
+        write_file("out.bin", "earlier contents");
+        expect_failure(run_tool(c.switch_text, "in.bin", "out.bin"), sjis::INPUT_TOO_LARGE);
+        EXPECT_EQ(read_file("out.bin"), "");
+    }
+}
+
+TEST_F(CliTest, HeaderOnlyFrbmFilesGiveHeaderOnlyNoltFiles)
+{
+    // No payload: nothing is coded and nothing but the success line shows.
+    write_file("in.bin", FOREIGN_FRBM_HEADER);
+
+    expect_success(run_tool("c9", "in.bin", "cut.bin"), success_line());
+    EXPECT_EQ(read_file("cut.bin"), lzdt_header(1, 9, 0));
+
+    expect_success(run_tool("e9", "in.bin", "auto.bin"), success_line());
+    EXPECT_EQ(read_file("auto.bin"), lzbm_header(4, 9, 0, sample_descriptor()));
+}
+
+TEST_F(CliTest, AnEmptyFileGivesTheLzdtHeaderAlone)
+{
+    write_file("empty.bin", "");
+    for (const std::string switch_text : {"f7", "e7"}) {
+        SCOPED_TRACE(switch_text);
+        expect_success(run_tool(switch_text, "empty.bin", "out.bin"), success_line());
+        EXPECT_EQ(read_file("out.bin"), lzdt_header(1, 7, 0));
+    }
+}
+
+TEST_F(CliTest, EachModeTreatsALeadingHeaderItsOwnWay)
+{
+    // Files built from data without repeats, so that whatever part of them
+    // is compressed comes out as literals. Only bytes 2-3 make an FRBM file,
+    // and only if the whole 48-byte header is there.
+    struct Case {
+        const char* name;
+        std::string switch_text;
+        Bytes input;
+        Bytes expected;  // the NOLT file; empty when the run must fail
+    };
+    const Bytes descriptor = sample_descriptor();
+    const Bytes payload = unrepeating_data(30);
+    const Bytes bm_not_fr = "XYBM" + u16le(0x7777) + u16le(0x5555) + descriptor + payload;
+    const Bytes fr_not_bm = "FRXY" + unrepeating_data(60);
+    const Bytes frbm = FOREIGN_FRBM_HEADER + payload;
+    const Bytes short_frbm = "FRBM" + unrepeating_data(43);  // 47 bytes
+    const auto size = [](const Bytes& b) { return static_cast<unsigned>(b.size()); };
+    const auto whole = [&](const Bytes& file, unsigned paragraphs) {
+        return lzdt_header(paragraphs, 2, size(file)) + literal_stream(file);
+    };
+    const std::vector<Case> cases = {
+        // 30 literals make a 34-byte stream.
+        {"auto, BM without FR", "e2", bm_not_fr, lzbm_header(6, 2, 30, descriptor) + literal_stream(payload)},
+        {"cut, BM without FR", "c2", bm_not_fr, lzdt_header(3, 2, 30) + literal_stream(payload)},
+        {"auto, FR without BM", "e2", fr_not_bm, whole(fr_not_bm, 6)},      // 12 + 72
+        {"forced, FR without BM", "f2", fr_not_bm, whole(fr_not_bm, 6)},
+        {"cut, FR without BM", "c2", fr_not_bm, ""},
+        {"forced, FRBM", "f2", frbm, whole(frbm, 7)},                       // 12 + 88
+        {"auto, 47 bytes", "e2", short_frbm, whole(short_frbm, 5)},         // 12 + 53
+        {"forced, 47 bytes", "f2", short_frbm, whole(short_frbm, 5)},
+        {"cut, 47 bytes", "c2", short_frbm, ""},
+        {"auto, 4 bytes", "e2", "FRBM", whole("FRBM", 2)},                  // 12 + 5
+        {"cut, 4 bytes", "c2", "FRBM", ""},
+        {"cut, 3 bytes", "c2", "FRB", ""},
+        {"cut, 1 byte", "c2", "B", ""},
+        {"cut, empty", "c2", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("in.bin", c.input);
+        const ProcessResult result = run_tool(c.switch_text, "in.bin", "out.bin");
+        if (c.expected.empty()) {
+            expect_failure(result, sjis::NOT_FRBM_FILE);
+        } else {
+            EXPECT_EQ(result.exit_code, 0);
+            EXPECT_EQ(result.stderr_bytes, "");
+        }
+        EXPECT_EQ(read_file("out.bin"), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace torvik::cli_test

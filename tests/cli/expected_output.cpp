@@ -1,0 +1,136 @@
+#include "expected_output.hpp"
+
+#include <string>
+
+namespace torvik::cli_test {
+
+namespace {
+
+// 成功しました。
+const Bytes SUCCESS = "\x90\xAC\x8C\xF7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42\n";
+// 入力 :
+const Bytes INPUT_SIZE_BEFORE = "\x93\xFC\x97\xCD : ";
+// 出力 :
+const Bytes OUTPUT_SIZE_BEFORE = "\x8F\x6F\x97\xCD : ";
+// 圧縮比 :
+const Bytes RATIO_BEFORE = "\x88\xB3\x8F\x6B\x94\xE4 : ";
+// 展開バイト数 :
+const Bytes EXPANDED_SIZE_BEFORE = "\x93\x57\x8A\x4A\x83\x6F\x83\x43\x83\x67\x90\x94 : ";
+// バイト (bytes), with the space before it
+const Bytes BYTES_AFTER = " \x83\x6F\x83\x43\x83\x67\n";
+
+}  // namespace
+
+Bytes bytes(std::initializer_list<int> values)
+{
+    Bytes result;
+    for (const int value : values) {
+        result += static_cast<char>(static_cast<unsigned char>(value));
+    }
+    return result;
+}
+
+Bytes u16le(unsigned value)
+{
+    return bytes({static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF)});
+}
+
+Bytes usage_screen()
+{
+    return
+        // TORVIK : WonderWitch NOLT 用ファイル圧縮展開ツールです。
+        "TORVIK : WonderWitch NOLT \x97\x70\x83\x74\x83\x40\x83\x43\x83\x8B\x88\xB3\x8F\x6B\x93\x57\x8A\x4A\x83\x63"
+        "\x81\x5B\x83\x8B\x82\xC5\x82\xB7\x81\x42\n"
+        "Copyright (C) 2026 The TORVIK developers.\n"
+        // 使用法 : TORVIK スイッチ[出力ID番号] 入力ファイル名 出力ファイル名
+        // and an empty line
+        "\x8E\x67\x97\x70\x96\x40 : TORVIK \x83\x58\x83\x43\x83\x62\x83\x60[\x8F\x6F\x97\xCDID\x94\xD4\x8D\x86] "
+        "\x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC \x8F\x6F\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B"
+        "\x96\xBC\n\n"
+        // << スイッチの説明 >>
+        "<< \x83\x58\x83\x43\x83\x62\x83\x60\x82\xCC\x90\xE0\x96\xBE >>\n"
+        //   c[数値]  : FRBM 形式のヘッダを切り取って LZDT 形式で圧縮をします。
+        "  c[\x90\x94\x92\x6C]  : FRBM \x8C\x60\x8E\xAE\x82\xCC\x83\x77\x83\x62\x83\x5F\x82\xF0\x90\xD8\x82\xE8\x8E\xE6"
+        "\x82\xC1\x82\xC4 LZDT \x8C\x60\x8E\xAE\x82\xC5\x88\xB3\x8F\x6B\x82\xF0\x82\xB5\x82\xDC\x82\xB7\x81\x42\n"
+        //   e[数値]  : ヘッダ自動識別圧縮をします。
+        "  e[\x90\x94\x92\x6C]  : \x83\x77\x83\x62\x83\x5F\x8E\xA9\x93\xAE\x8E\xAF\x95\xCA\x88\xB3\x8F\x6B\x82\xF0"
+        "\x82\xB5\x82\xDC\x82\xB7\x81\x42\n"
+        //   f[数値]  : ヘッダ識別をせずに強制圧縮をします。
+        "  f[\x90\x94\x92\x6C]  : \x83\x77\x83\x62\x83\x5F\x8E\xAF\x95\xCA\x82\xF0\x82\xB9\x82\xB8\x82\xC9\x8B\xAD"
+        "\x90\xA7\x88\xB3\x8F\x6B\x82\xF0\x82\xB5\x82\xDC\x82\xB7\x81\x42\n"
+        //   d[数値]  : 圧縮展開をします。
+        "  d[\x90\x94\x92\x6C]  : \x88\xB3\x8F\x6B\x93\x57\x8A\x4A\x82\xF0\x82\xB5\x82\xDC\x82\xB7\x81\x42\n"
+        // ※ [数値]を省略すると、0 が指定されたものと見なされます。
+        "\x81\xA6 [\x90\x94\x92\x6C]\x82\xF0\x8F\xC8\x97\xAA\x82\xB7\x82\xE9\x82\xC6\x81\x41"
+        "0 \x82\xAA\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xBD\x82\xE0\x82\xCC\x82\xC6\x8C\xA9\x82\xC8\x82\xB3\x82\xEA"
+        "\x82\xDC\x82\xB7\x81\x42\n";
+}
+
+Bytes error_output(const Bytes& message)
+{
+    return "\n" + message + "\n";
+}
+
+Bytes success_line()
+{
+    return SUCCESS;
+}
+
+Bytes progress_line(unsigned long count)
+{
+    const std::string digits = std::to_string(count);
+    return std::string(digits.size() < 12 ? 12 - digits.size() : 0, ' ') + digits + "\r";
+}
+
+Bytes statistics_lines(unsigned long bytes_in, unsigned long bytes_out, unsigned ratio_percent)
+{
+    return INPUT_SIZE_BEFORE + std::to_string(bytes_in) + BYTES_AFTER +     //
+           OUTPUT_SIZE_BEFORE + std::to_string(bytes_out) + BYTES_AFTER +  //
+           RATIO_BEFORE + std::to_string(ratio_percent) + "%\n";
+}
+
+Bytes compression_stdout(const std::vector<unsigned long>& progress_counts, unsigned long bytes_in,
+                         unsigned long bytes_out, unsigned ratio_percent)
+{
+    Bytes result;
+    for (const unsigned long count : progress_counts) {
+        result += progress_line(count);
+    }
+    return result + statistics_lines(bytes_in, bytes_out, ratio_percent) + SUCCESS;
+}
+
+Bytes expanded_size_line(unsigned long data_size)
+{
+    return EXPANDED_SIZE_BEFORE + std::to_string(data_size) + BYTES_AFTER;
+}
+
+Bytes expansion_stdout(unsigned long data_size)
+{
+    return expanded_size_line(data_size) + SUCCESS;
+}
+
+Bytes lzdt_header(unsigned paragraphs, unsigned file_id, unsigned data_size)
+{
+    return "FRLZ" + u16le(paragraphs) + u16le(file_id) + "DT" + u16le(data_size);
+}
+
+Bytes lzbm_header(unsigned paragraphs, unsigned file_id, unsigned data_size, const Bytes& descriptor)
+{
+    return "FRLZ" + u16le(paragraphs) + u16le(file_id) + "BM" + u16le(data_size) + descriptor;
+}
+
+Bytes frbm_header(unsigned paragraphs, unsigned file_id, const Bytes& descriptor)
+{
+    return "FRBM" + u16le(paragraphs) + u16le(file_id) + descriptor;
+}
+
+Bytes sample_descriptor()
+{
+    Bytes descriptor;
+    for (int i = 0; i < 40; ++i) {
+        descriptor += static_cast<char>(static_cast<unsigned char>(0xC8 - 5 * i));
+    }
+    return descriptor;
+}
+
+}  // namespace torvik::cli_test

@@ -1,0 +1,106 @@
+// What the tool is expected to print and write, built byte by byte.
+//
+// The Japanese texts are spelt here as their Shift_JIS (code page 932)
+// bytes, worked out independently of the tool's own tables, so that a wrong
+// byte in the tool cannot hide behind a shared constant. The text itself
+// stands in a comment beside each.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace torvik::cli_test {
+
+/// File contents and console output alike: a string of raw bytes.
+using Bytes = std::string;
+
+/// The bytes with the given values, 0 to 255 each.
+Bytes bytes(std::initializer_list<int> values);
+
+/// A 16-bit field as the headers hold it: low byte first.
+Bytes u16le(unsigned value);
+
+namespace sjis {
+
+// エラー : 入力ファイルを開けませんでした。
+inline const Bytes INPUT_NOT_OPENED =
+    "\x83\x47\x83\x89\x81\x5B : \x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8A\x4A\x82\xAF\x82\xDC"
+    "\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42";
+// エラー : 出力ファイルを作れません。
+inline const Bytes OUTPUT_NOT_CREATED =
+    "\x83\x47\x83\x89\x81\x5B : \x8F\x6F\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8D\xEC\x82\xEA\x82\xDC"
+    "\x82\xB9\x82\xF1\x81\x42";
+// エラー : 指定 ID の値が異常です。
+inline const Bytes INVALID_ID =
+    "\x83\x47\x83\x89\x81\x5B : \x8E\x77\x92\xE8 ID \x82\xCC\x92\x6C\x82\xAA\x88\xD9\x8F\xED\x82\xC5\x82\xB7\x81\x42";
+// エラー : 入力ファイルは、NOLT 用ファイルではありません。
+inline const Bytes NOT_NOLT_FILE =
+    "\x83\x47\x83\x89\x81\x5B : \x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x81\x41NOLT \x97\x70\x83\x74"
+    "\x83\x40\x83\x43\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+// エラー : 入力ファイルが、FRBM 形式ではありません。
+inline const Bytes NOT_FRBM_FILE =
+    "\x83\x47\x83\x89\x81\x5B : \x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x81\x41"
+    "FRBM \x8C\x60\x8E\xAE\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+// エラー : 入力ファイルのサイズが大きすぎるので、圧縮はできません。
+inline const Bytes INPUT_TOO_LARGE =
+    "\x83\x47\x83\x89\x81\x5B : \x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x83\x54\x83\x43\x83\x59"
+    "\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xE9\x82\xCC\x82\xC5\x81\x41\x88\xB3\x8F\x6B\x82\xCD\x82\xC5\x82\xAB"
+    "\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+
+// エラー : 入力ファイルと出力ファイルが同じです。
+inline const Bytes SAME_FILE =
+    "\x83\x47\x83\x89\x81\x5B : \x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC6\x8F\x6F\x97\xCD"
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x93\xAF\x82\xB6\x82\xC5\x82\xB7\x81\x42";
+// エラー : 出力ファイルに書き込めません。
+inline const Bytes OUTPUT_WRITE_FAILED =
+    "\x83\x47\x83\x89\x81\x5B : \x8F\x6F\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC9\x8F\x91\x82\xAB"
+    "\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+
+// ５ (a full-width digit five): both bytes lie outside ASCII.
+inline const Bytes FULL_WIDTH_FIVE = "\x82\x54";
+
+}  // namespace sjis
+
+/// The nine lines of the usage screen.
+Bytes usage_screen();
+
+/// What a failed run leaves on standard error: the message on a line of its
+/// own, after an empty line.
+Bytes error_output(const Bytes& message);
+
+/// "成功しました。\n", the last line of every successful run.
+Bytes success_line();
+
+/// The progress counter: the count right-aligned in 12 columns, then a
+/// carriage return.
+Bytes progress_line(unsigned long count);
+
+/// The three statistics lines of a compression with any input.
+Bytes statistics_lines(unsigned long bytes_in, unsigned long bytes_out, unsigned ratio_percent);
+
+/// The whole standard output of a compression with any input.
+Bytes compression_stdout(const std::vector<unsigned long>& progress_counts, unsigned long bytes_in,
+                         unsigned long bytes_out, unsigned ratio_percent);
+
+/// "展開バイト数 : n バイト\n", printed after an expansion.
+Bytes expanded_size_line(unsigned long data_size);
+
+/// The whole standard output of an expansion.
+Bytes expansion_stdout(unsigned long data_size);
+
+/// The 12-byte header of the LZDT form.
+Bytes lzdt_header(unsigned paragraphs, unsigned file_id, unsigned data_size);
+
+/// The 52-byte header of the LZBM form.
+Bytes lzbm_header(unsigned paragraphs, unsigned file_id, unsigned data_size, const Bytes& descriptor);
+
+/// The 48-byte header of an FRBM file, "FR" "BM" in front.
+Bytes frbm_header(unsigned paragraphs, unsigned file_id, const Bytes& descriptor);
+
+/// A 40-byte descriptor whose bytes all differ, so that a byte moved,
+/// dropped or swapped on its way through a header shows.
+Bytes sample_descriptor();
+
+}  // namespace torvik::cli_test

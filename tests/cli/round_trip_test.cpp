@@ -1,0 +1,158 @@
+// Compressing with the tool and expanding the result with the tool again,
+// on files of many sizes with literals and references of every kind.
+
+#include "cli_fixture.hpp"
+#include "test_data.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace torvik::cli_test {
+namespace {
+
+/// Checks the console output of a compression against the NOLT file it
+/// wrote: the statistics must count the payload and exactly the stream
+/// bytes behind the header.
+void expect_compressed(const ProcessResult& result, std::size_t payload_size, const Bytes& nolt_file,
+                       std::size_t header_size)
+{
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.stderr_bytes, "");
+    if (payload_size == 0) {
+        EXPECT_EQ(result.stdout_bytes, success_line());
+        return;
+    }
+    const auto in = static_cast<std::uint32_t>(payload_size);
+    const auto out = static_cast<std::uint32_t>(nolt_file.size() - header_size);
+    const Bytes tail = statistics_lines(in, out, out * 100 / in) + success_line();
+    ASSERT_GE(result.stdout_bytes.size(), tail.size());
+    EXPECT_EQ(result.stdout_bytes.substr(result.stdout_bytes.size() - tail.size()), tail);
+
+    // In front of the statistics: one count for the first item, which
+    // reads at most 18 bytes after the first fill of 18, and then one as
+    // the count first passes each multiple of 1024.
+    const Bytes counts = result.stdout_bytes.substr(0, result.stdout_bytes.size() - tail.size());
+    const std::size_t expected_lines = 1 + (payload_size - 1) / 1024;
+    ASSERT_EQ(counts.size(), 13 * expected_lines);
+    for (std::size_t line = 0; line < expected_lines; ++line) {
+        const Bytes text = counts.substr(13 * line, 13);
+        const unsigned long count = std::stoul(text.substr(0, 12));
+        EXPECT_EQ(text, progress_line(count));
+        const unsigned long low = line == 0 ? std::min<std::size_t>(payload_size, 19) : 1024 * line + 1;
+        EXPECT_GE(count, low) << "count " << line;
+        EXPECT_LE(count, std::min<std::size_t>(payload_size, line == 0 ? 36 : 1024 * line + 18)) << "count " << line;
+    }
+}
+
+TEST_F(CliTest, AutoThenExpandGivesBackAnFrbmFileWhoseHeaderItCanRebuild)
+{
+    for (const std::size_t size : {48, 49, 50, 63, 64, 65, 66, 67, 4143, 4144, 4145, 4146, 65535, 65536}) {
+        const auto seed = static_cast<std::uint32_t>(size);
+        SCOPED_TRACE(::testing::Message() << size << " bytes, seed " << seed);
+        const Bytes original = rebuildable_frbm_file(mixed_data(size - 48, seed), 4660);
+        ASSERT_EQ(original.size(), size);
+        write_file("in.bin", original);
+
+        const ProcessResult packed = run_tool("e4660", "in.bin", "packed.bin");
+        const Bytes nolt = read_file("packed.bin");
+        expect_compressed(packed, size - 48, nolt, 52);
+        ASSERT_GE(nolt.size(), 52U);
+        EXPECT_EQ(nolt.substr(0, 4), "FRLZ");
+        EXPECT_EQ(nolt.substr(4, 2), u16le(static_cast<unsigned>((nolt.size() + 15) / 16)));
+        EXPECT_EQ(nolt.substr(6, 6), u16le(4660) + "BM" + u16le(static_cast<unsigned>(size - 48)));
+
+        expect_success(run_tool("d4660", "packed.bin", "back.bin"), expansion_stdout(size - 48));
+        EXPECT_EQ(read_file("back.bin"), original);
+    }
+}
+
+TEST_F(CliTest, AutoThenExpandRegeneratesTheFieldsThatTheNoltFileDoesNotKeep)
+{
+    // Bytes 0-1, 4-5 and 6-7 of an FRBM header are not stored: expansion
+    // writes "FR", the true paragraph count and its own ID instead, and
+    // every other byte comes back unchanged.
+    const Bytes payload = mixed_data(300, 1);
+    const Bytes original = "\x01\x02" "BM" + u16le(0xFFFF) + u16le(0x1111) + sample_descriptor() + payload;
+    write_file("in.bin", original);
+    ASSERT_EQ(run_tool("e5", "in.bin", "packed.bin").exit_code, 0);
+    expect_success(run_tool("d6", "packed.bin", "back.bin"), expansion_stdout(300));
+    EXPECT_EQ(read_file("back.bin"), "FRBM" + u16le(22) + u16le(6) + sample_descriptor() + payload);  // 348 bytes
+}
+
+TEST_F(CliTest, ForcedThenExpandGivesBackAnyFile)
+{
+    struct Case {
+        std::size_t size;
+        unsigned shown;  // data_size: the size's low 16 bits
+    };
+    const std::vector<Case> cases = {
+        {0, 0},       {1, 1},       {17, 17},     {18, 18},         {19, 19},
+        {4095, 4095}, {4096, 4096}, {4097, 4097}, {65535, 65535}, {65536, 0},
+    };
+    for (const Case& c : cases) {
+        const auto seed = static_cast<std::uint32_t>(1000 + c.size);
+        SCOPED_TRACE(::testing::Message() << c.size << " bytes, seed " << seed);
+        const Bytes original = mixed_data(c.size, seed);
+        write_file("in.bin", original);
+
+        const ProcessResult packed = run_tool("f", "in.bin", "packed.bin");
+        const Bytes nolt = read_file("packed.bin");
+        expect_compressed(packed, c.size, nolt, 12);
+        ASSERT_GE(nolt.size(), 12U);
+        EXPECT_EQ(nolt.substr(0, 4), "FRLZ");
+        EXPECT_EQ(nolt.substr(4, 2), u16le(static_cast<unsigned>((nolt.size() + 15) / 16)));
+        EXPECT_EQ(nolt.substr(6, 6), u16le(0) + "DT" + u16le(c.shown));
+
+        // The ID given to an LZDT expansion has nowhere to go.
+        expect_success(run_tool("d99", "packed.bin", "back.bin"), expansion_stdout(c.shown));
+        EXPECT_EQ(read_file("back.bin"), original);
+    }
+}
+
+TEST_F(CliTest, ForcedThenExpandKeepsAnFrbmHeaderAsData)
+{
+    const Bytes original = rebuildable_frbm_file(mixed_data(500, 2), 77);
+    write_file("in.bin", original);
+    ASSERT_EQ(run_tool("f", "in.bin", "packed.bin").exit_code, 0);
+    EXPECT_EQ(read_file("packed.bin").substr(8, 4), "DT" + u16le(548));
+    // A different ID on expansion must not touch the stored header.
+    expect_success(run_tool("d1", "packed.bin", "back.bin"), expansion_stdout(548));
+    EXPECT_EQ(read_file("back.bin"), original);
+}
+
+TEST_F(CliTest, AutoThenExpandGivesBackShortFilesWhole)
+{
+    // Under 48 bytes nothing is taken for an FRBM header, "BM" or not.
+    for (const std::size_t size : {1, 4, 30, 47}) {
+        SCOPED_TRACE(::testing::Message() << size << " bytes");
+        const Bytes original = ("FRBM" + mixed_data(size, 3)).substr(0, size);
+        write_file("in.bin", original);
+        ASSERT_EQ(run_tool("e", "in.bin", "packed.bin").exit_code, 0);
+        EXPECT_EQ(read_file("packed.bin").substr(8, 2), "DT");
+        expect_success(run_tool("d", "packed.bin", "back.bin"), expansion_stdout(size));
+        EXPECT_EQ(read_file("back.bin"), original);
+    }
+}
+
+TEST_F(CliTest, CutThenExpandGivesThePayload)
+{
+    for (const std::size_t payload_size : {0, 1, 100, 5000, 65488}) {
+        const auto seed = static_cast<std::uint32_t>(2000 + payload_size);
+        SCOPED_TRACE(::testing::Message() << payload_size << " payload bytes, seed " << seed);
+        const Bytes payload = mixed_data(payload_size, seed);
+        write_file("in.bin", rebuildable_frbm_file(payload, 9));
+
+        const ProcessResult packed = run_tool("c9", "in.bin", "packed.bin");
+        const Bytes nolt = read_file("packed.bin");
+        expect_compressed(packed, payload_size, nolt, 12);
+        ASSERT_GE(nolt.size(), 12U);
+        EXPECT_EQ(nolt.substr(6, 6), u16le(9) + "DT" + u16le(static_cast<unsigned>(payload_size)));
+
+        expect_success(run_tool("d9", "packed.bin", "back.bin"), expansion_stdout(payload_size));
+        EXPECT_EQ(read_file("back.bin"), payload);
+    }
+}
+
+}  // namespace
+}  // namespace torvik::cli_test
