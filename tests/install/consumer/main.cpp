@@ -1,0 +1,37 @@
+// Makes a NOLT file of each form in memory and reads it back through the
+// installed headers and libraries; exit status 0 only if all of it agrees.
+#include <torvik/lzss/decoder.hpp>
+#include <torvik/lzss/encoder.hpp>
+#include <torvik/nolt/container.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+int main()
+{
+    std::vector<std::uint8_t> frbm(48 + 300, 0x11);
+    frbm[0] = 'F';
+    frbm[1] = 'R';
+    frbm[2] = 'B';
+    frbm[3] = 'M';
+    frbm[4] = static_cast<std::uint8_t>((frbm.size() + 15) / 16);  // its own length
+    frbm[5] = 0;
+    frbm[6] = 9;  // the ID that expansion writes back
+    frbm[7] = 0;
+
+    const std::vector<std::uint8_t> lzbm = torvik::nolt::pack(torvik::nolt::Mode::Auto, frbm, 9);
+    const torvik::nolt::Unpacked back = torvik::nolt::unpack(lzbm, 9);
+    const std::vector<std::uint8_t> stream = torvik::lzss::encode(frbm);
+
+    bool ok = lzbm.size() > 52 && lzbm[8] == 'B' && back.bytes == frbm && back.data_size == 300 &&
+              torvik::lzss::decode(stream) == frbm;
+    try {
+        torvik::nolt::pack(torvik::nolt::Mode::Cut, stream, 0);  // no FRBM header: refused
+        ok = false;
+    } catch (const torvik::nolt::Error& refusal) {
+        ok = ok && refusal.kind() == torvik::nolt::ErrorKind::not_frbm_file;
+    }
+    std::puts(ok ? "consumer: ok" : "consumer: MISMATCH");
+    return ok ? 0 : 1;
+}
