@@ -1,0 +1,67 @@
+// Encoders and decoders share nothing: several running at once in threads,
+// each on its own data, must each give exactly what a lone run gives. Under
+// ThreadSanitizer this also shows any hidden shared state.
+#include "torvik/lzss/decoder.hpp"
+#include "torvik/lzss/encoder.hpp"
+#include "torvik/nolt/container.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// Data of a different character for each thread: few symbols, so that the
+/// match finder works hard, and a length that differs too.
+Bytes data_for(unsigned thread_index)
+{
+    std::mt19937 generator(1000 + thread_index);
+    std::uniform_int_distribution<int> symbol(0, static_cast<int>(1 + thread_index % 5));
+    Bytes data(20000 + 3000 * thread_index);
+    for (auto& byte : data) {
+        byte = static_cast<std::uint8_t>(0x40 + symbol(generator));
+    }
+    return data;
+}
+
+TEST(Parallel, IndependentRunsInThreadsMatchLoneRuns)
+{
+    constexpr unsigned THREADS = 8;
+    std::vector<Bytes> inputs;
+    std::vector<Bytes> expected_streams;
+    for (unsigned i = 0; i < THREADS; ++i) {
+        inputs.push_back(data_for(i));
+        expected_streams.push_back(torvik::lzss::encode(inputs.back()));
+    }
+
+    std::vector<Bytes> streams(THREADS);
+    std::vector<Bytes> decoded(THREADS);
+    std::vector<Bytes> unpacked(THREADS);
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned i = 0; i < THREADS; ++i) {
+            workers.emplace_back([&, i] {
+                for (int round = 0; round < 3; ++round) {
+                    streams[i] = torvik::lzss::encode(inputs[i]);
+                    decoded[i] = torvik::lzss::decode(streams[i]);
+                    const Bytes packed = torvik::nolt::pack(torvik::nolt::Mode::Forced, inputs[i], 0);
+                    unpacked[i] = torvik::nolt::unpack(packed, 0).bytes;
+                }
+            });
+        }
+    }
+
+    for (unsigned i = 0; i < THREADS; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(streams[i], expected_streams[i]);
+        EXPECT_EQ(decoded[i], inputs[i]);
+        EXPECT_EQ(unpacked[i], inputs[i]);
+    }
+}
+
+}  // namespace
