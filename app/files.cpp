@@ -47,8 +47,8 @@ bool OutputFile::open(const char* path)
 void OutputFile::discard()
 {
     file_.reset();
-    if (path_ != nullptr) {
-        detail::FileHandle emptied(std::fopen(path_, "wb"));
+    if (!path_.empty()) {
+        detail::FileHandle emptied(std::fopen(path_.c_str(), "wb"));
     }
 }
 

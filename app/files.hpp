@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace torvik::app {
 
@@ -76,7 +77,7 @@ public:
 
 private:
     detail::FileHandle file_;
-    const char* path_ = nullptr;  // as opened, for discard()
+    std::string path_;  // as opened, for discard(); empty for an adopted stream
     bool write_failed_ = false;  // some write did not reach the file
 };
 
