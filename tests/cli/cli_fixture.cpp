@@ -44,6 +44,12 @@ ProcessResult CliTest::run_tool(const std::string& switch_text, const std::strin
     return run_tool(std::vector<std::string>{switch_text, input, output});
 }
 
+ProcessResult CliTest::run_program(const std::filesystem::path& program,
+                                   const std::vector<std::string>& arguments) const
+{
+    return test::run_process(program, arguments, work_dir_, capture_dir_);
+}
+
 void CliTest::write_file(const std::string& name, const Bytes& contents) const
 {
     std::ofstream stream(path_of(name), std::ios::binary | std::ios::trunc);

@@ -29,6 +29,13 @@ protected:
     ProcessResult run_tool(const std::string& switch_text, const std::string& input,
                            const std::string& output) const;
 
+    /// Runs another program in the working folder, for instance a shell
+    /// that starts the tool under conditions of its own.
+    ProcessResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments) const;
+
+    /// The built tool.
+    static std::string tool_path() { return TORVIK_EXE; }
+
     /// A path in the working folder.
     std::filesystem::path path_of(const std::string& name) const { return work_dir_ / name; }
 

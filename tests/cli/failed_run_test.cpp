@@ -112,3 +112,61 @@ TEST_F(CliTest, AWriteThatFailsIsReportedInsteadOfSuccess)
 
 }  // namespace
 }  // namespace torvik::cli_test
+
+namespace torvik::cli_test {
+namespace {
+
+// Inputs that open but are no regular file would be measured as empty, read
+// as endless, or could not be read twice; each must be refused before the
+// output exists, whatever the mode.
+TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
+{
+    const std::vector<std::string> devices = {"/dev/zero", "/dev/null", "/dev/stdin"};
+    for (const std::string& device : devices) {
+        if (!std::filesystem::exists(device)) {
+            continue;
+        }
+        for (const std::string switch_text : {"c", "e", "f", "d"}) {
+            SCOPED_TRACE(switch_text + " " + device);
+            expect_failure(run_tool(switch_text, device, "out.bin"), sjis::INPUT_NOT_OPENED);
+            EXPECT_FALSE(file_exists("out.bin"));
+        }
+    }
+}
+
+// A real file whose writes start failing partway, as on a full disk: the
+// shell's file-size limit makes every write past the first 512 bytes fail
+// (with the signal that would end the process ignored, as such a limit is
+// usually met). The run must end with the write message and leave the
+// output empty, not a truncated NOLT file reported as a success.
+TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
+{
+    const std::filesystem::path shell = "/bin/sh";
+    if (!std::filesystem::exists(shell)) {
+        GTEST_SKIP() << "no POSIX shell here";
+    }
+    const Bytes random_input = mixed_data(4000, 11);
+    write_file("source.bin", random_input);
+    ASSERT_EQ(run_tool("f", "source.bin", "packed.bin").exit_code, 0);
+    const Bytes packed_input = read_file("packed.bin");
+    struct Case {
+        const char* switch_text;
+        const Bytes* input;
+    };
+    for (const Case& c : {Case{"f", &random_input}, Case{"d", &packed_input}}) {
+        SCOPED_TRACE(c.switch_text);
+        write_file("in.bin", *c.input);
+        write_file("out.bin", "earlier contents");
+        const ProcessResult result = run_program(
+            shell, {"-c", "ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"", tool_path(), c.switch_text, "in.bin",
+                    "out.bin"});
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.stderr_bytes, error_output(sjis::OUTPUT_WRITE_FAILED));
+        EXPECT_EQ(result.stdout_bytes.find(success_line()), Bytes::npos);
+        EXPECT_EQ(read_file("out.bin"), "");
+        EXPECT_EQ(read_file("in.bin"), *c.input);
+    }
+}
+
+}  // namespace
+}  // namespace torvik::cli_test
