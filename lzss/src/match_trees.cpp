@@ -1,84 +1,111 @@
 #include "torvik/lzss/match_trees.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace torvik::lzss {
 
 namespace {
 
-std::size_t at(int index) { return static_cast<std::size_t>(index); }
+/// How many of the bytes a[1..17] equal b[1..17] before the first that
+/// differs, plus 1 (byte 0 is equal throughout a tree): 1 to MAX_MATCH.
+/// Eight bytes at a time; the result is the same as a byte-by-byte scan.
+int common_length(const std::uint8_t* a, const std::uint8_t* b)
+{
+    const auto first_difference = [](std::uint64_t x, std::uint64_t y) {
+        const std::uint64_t diff = x ^ y;
+        if constexpr (std::endian::native == std::endian::little) {
+            return std::countr_zero(diff) / 8;
+        } else {
+            return std::countl_zero(diff) / 8;
+        }
+    };
+    for (int offset = 1; offset + 8 <= MAX_MATCH; offset += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + offset, sizeof x);
+        std::memcpy(&y, b + offset, sizeof y);
+        if (x != y) {
+            return offset + first_difference(x, y);
+        }
+    }
+    // 1 + 2 * 8 = 17: one byte is left.
+    return a[MAX_MATCH - 1] == b[MAX_MATCH - 1] ? MAX_MATCH : MAX_MATCH - 1;
+}
 
 }  // namespace
 
 void MatchTrees::tree_reset()
 {
-    std::fill(right_.begin() + WINDOW_SIZE + 1, right_.end(), static_cast<Link>(NO_NODE));
+    for (int b = 0; b < 256; ++b) {
+        right_of(root_of(static_cast<std::uint8_t>(b))) = NO_NODE;
+    }
     std::fill(parent_.begin(), parent_.begin() + WINDOW_SIZE, static_cast<Link>(NO_NODE));
 }
 
 void MatchTrees::tree_insert(int pos)
 {
-    const std::uint8_t* const key = &window_[at(pos)];
-    left_[at(pos)] = NO_NODE;
-    right_[at(pos)] = NO_NODE;
-    match_len = 0;
+    const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
+    left_of(pos) = NO_NODE;
+    right_of(pos) = NO_NODE;
+    int best_len = 0;
+    int best_pos = match_pos;
 
     int node = root_of(key[0]);
-    bool go_right = true;  // a root hangs its tree on its right link
+    std::size_t direction = RIGHT;  // a root hangs its tree on its right link
     for (;;) {
-        Link& link = go_right ? right_[at(node)] : left_[at(node)];
+        Link& link = child_[static_cast<std::size_t>(node)][direction];
         if (link == NO_NODE) {
             link = static_cast<Link>(pos);
-            parent_[at(pos)] = static_cast<Link>(node);
-            return;
+            parent_of(pos) = static_cast<Link>(node);
+            break;
         }
         node = link;
 
-        // Byte 0 is the same throughout one tree.
-        const std::uint8_t* const other = &window_[at(node)];
-        int length = 1;
-        while (length < MAX_MATCH && key[length] == other[length]) {
-            ++length;
-        }
+        const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
+        const int length = common_length(key, other);
         // Strictly longer only: a tie keeps the node met first.
-        if (length > match_len) {
-            match_pos = node;
-            match_len = length;
+        if (length > best_len) {
+            best_pos = node;
+            best_len = length;
         }
         if (length == MAX_MATCH) {
             replace_node(node, pos);
-            return;
+            break;
         }
-        go_right = key[length] > other[length];
+        direction = key[length] > other[length] ? RIGHT : LEFT;
     }
+    match_pos = best_pos;
+    match_len = best_len;
 }
 
 void MatchTrees::replace_node(int old_node, int new_node)
 {
-    const int old_left = left_[at(old_node)];
-    const int old_right = right_[at(old_node)];
-    parent_[at(new_node)] = parent_[at(old_node)];
-    left_[at(new_node)] = static_cast<Link>(old_left);
-    right_[at(new_node)] = static_cast<Link>(old_right);
-    parent_[at(old_left)] = static_cast<Link>(new_node);
-    parent_[at(old_right)] = static_cast<Link>(new_node);
+    const int old_left = left_of(old_node);
+    const int old_right = right_of(old_node);
+    parent_of(new_node) = parent_of(old_node);
+    left_of(new_node) = static_cast<Link>(old_left);
+    right_of(new_node) = static_cast<Link>(old_right);
+    parent_of(old_left) = static_cast<Link>(new_node);
+    parent_of(old_right) = static_cast<Link>(new_node);
     incoming_link(old_node) = static_cast<Link>(new_node);
-    parent_[at(old_node)] = NO_NODE;
+    parent_of(old_node) = NO_NODE;
 }
 
 MatchTrees::Link& MatchTrees::incoming_link(int node)
 {
-    const int up = parent_[at(node)];
-    // A root entry has no left link; its right link is the one to its node.
-    if (right_[at(up)] == node) {
-        return right_[at(up)];
+    const int up = parent_of(node);
+    // A root's only link is its right one.
+    if (right_of(up) == node) {
+        return right_of(up);
     }
-    return left_[at(up)];
+    return left_of(up);
 }
 
 void MatchTrees::tree_remove(int pos)
 {
-    if (parent_[at(pos)] == NO_NODE) {
+    if (parent_of(pos) == NO_NODE) {
         return;
     }
 
@@ -86,30 +113,30 @@ void MatchTrees::tree_remove(int pos)
     // in-order predecessor, never the successor; the shape of the tree, and
     // so the matches reported later, depend on that choice.
     int heir = NO_NODE;
-    if (right_[at(pos)] == NO_NODE) {
-        heir = left_[at(pos)];
-    } else if (left_[at(pos)] == NO_NODE) {
-        heir = right_[at(pos)];
+    if (right_of(pos) == NO_NODE) {
+        heir = left_of(pos);
+    } else if (left_of(pos) == NO_NODE) {
+        heir = right_of(pos);
     } else {
-        heir = left_[at(pos)];
-        if (right_[at(heir)] != NO_NODE) {
+        heir = left_of(pos);
+        if (right_of(heir) != NO_NODE) {
             do {
-                heir = right_[at(heir)];
-            } while (right_[at(heir)] != NO_NODE);
+                heir = right_of(heir);
+            } while (right_of(heir) != NO_NODE);
             // Unhook the predecessor, its left subtree taking its place, and
             // give it pos's left subtree.
-            right_[at(parent_[at(heir)])] = left_[at(heir)];
-            parent_[at(left_[at(heir)])] = parent_[at(heir)];
-            left_[at(heir)] = left_[at(pos)];
-            parent_[at(left_[at(pos)])] = static_cast<Link>(heir);
+            right_of(parent_of(heir)) = left_of(heir);
+            parent_of(left_of(heir)) = parent_of(heir);
+            left_of(heir) = left_of(pos);
+            parent_of(left_of(pos)) = static_cast<Link>(heir);
         }
-        right_[at(heir)] = right_[at(pos)];
-        parent_[at(right_[at(pos)])] = static_cast<Link>(heir);
+        right_of(heir) = right_of(pos);
+        parent_of(right_of(pos)) = static_cast<Link>(heir);
     }
 
-    parent_[at(heir)] = parent_[at(pos)];
+    parent_of(heir) = parent_of(pos);
     incoming_link(pos) = static_cast<Link>(heir);
-    parent_[at(pos)] = NO_NODE;
+    parent_of(pos) = NO_NODE;
 }
 
 }  // namespace torvik::lzss

@@ -25,9 +25,9 @@
 //   - the bytes of a node's string do not change while it is in a tree: the
 //     encoder removes a position before it overwrites the byte there.
 //
-// A tree's root is an entry of `right_` beyond the node entries, so a top
-// node's parent is a root entry and every node's incoming link is found the
-// same way. Setting the parent of an empty link writes the scratch entry
+// A tree's root is a right link beyond the node entries, so a top node's
+// parent is a root entry and every node's incoming link is found the same
+// way. Setting the parent of an empty link writes the scratch entry
 // parent_[NO_NODE], which is never read; that spares a test on every update.
 #pragma once
 
@@ -63,24 +63,32 @@ public:
     int match_len = 0;  // its length, 0 to MAX_MATCH; the encoder may clamp it
 
     // Read-only views of the links, for checking the trees' shape.
-    int left(int node) const { return left_[static_cast<std::size_t>(node)]; }
-    int right(int node) const { return right_[static_cast<std::size_t>(node)]; }
+    int left(int node) const { return child_[static_cast<std::size_t>(node)][LEFT]; }
+    int right(int node) const { return child_[static_cast<std::size_t>(node)][RIGHT]; }
     int parent(int node) const { return parent_[static_cast<std::size_t>(node)]; }
     int top(std::uint8_t first_byte) const { return right(root_of(first_byte)); }
 
 private:
     // Every link value is a position, NO_NODE or a root entry (< 4353), so
-    // 16 bits suffice and the three arrays stay small enough for the cache.
+    // 16 bits suffice and the arrays stay small enough for the cache.
     using Link = std::uint16_t;
+    static constexpr std::size_t LEFT = 0;
+    static constexpr std::size_t RIGHT = 1;
+
+    Link& left_of(int node) { return child_[static_cast<std::size_t>(node)][LEFT]; }
+    Link& right_of(int node) { return child_[static_cast<std::size_t>(node)][RIGHT]; }
+    Link& parent_of(int node) { return parent_[static_cast<std::size_t>(node)]; }
 
     void replace_node(int old_node, int new_node);
     /// The link of `node`'s parent that points to `node`.
     Link& incoming_link(int node);
 
     const Window& window_;
-    std::array<Link, WINDOW_SIZE> left_{};         // root of the smaller strings
-    std::array<Link, WINDOW_SIZE + 257> right_{};  // greater strings; then the roots
-    std::array<Link, WINDOW_SIZE + 1> parent_{};   // parent node or root entry; then scratch
+    // Both children of a node side by side, indexed by the comparison's
+    // outcome, so the walk down picks a direction without a branch. Entries
+    // WINDOW_SIZE + 1 on are the roots; only their right links are used.
+    std::array<std::array<Link, 2>, WINDOW_SIZE + 257> child_{};
+    std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
 };
 
 }  // namespace torvik::lzss
