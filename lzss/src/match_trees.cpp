@@ -42,10 +42,40 @@ void MatchTrees::tree_reset()
         right_of(root_of(static_cast<std::uint8_t>(b))) = NO_NODE;
     }
     std::fill(parent_.begin(), parent_.begin() + WINDOW_SIZE, static_cast<Link>(NO_NODE));
+    last_insert_ = NO_NODE;
+    last_full_match_ = NO_NODE;
+}
+
+bool MatchTrees::insert_as_known_string(int pos)
+{
+    // While a repeat goes on (a run of one byte, a long copy of earlier
+    // data), each string equals the string one position after the node
+    // that the previous insertion replaced. Strings are unique within a
+    // tree, so a walk from the root would stop at that very node, report it
+    // with a full-length match, and replace it: exactly what happens here,
+    // without the walk.
+    if (last_full_match_ == NO_NODE || pos != ((last_insert_ + 1) & POSITION_MASK)) {
+        return false;
+    }
+    const int candidate = (last_full_match_ + 1) & POSITION_MASK;
+    if (parent_of(candidate) == NO_NODE ||
+        std::memcmp(&window_[static_cast<std::size_t>(candidate)], &window_[static_cast<std::size_t>(pos)],
+                    MAX_MATCH) != 0) {
+        return false;
+    }
+    replace_node(candidate, pos);
+    match_pos = candidate;
+    match_len = MAX_MATCH;
+    last_insert_ = pos;
+    last_full_match_ = candidate;
+    return true;
 }
 
 void MatchTrees::tree_insert(int pos)
 {
+    if (insert_as_known_string(pos)) {
+        return;
+    }
     const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
@@ -78,6 +108,8 @@ void MatchTrees::tree_insert(int pos)
     }
     match_pos = best_pos;
     match_len = best_len;
+    last_insert_ = pos;
+    last_full_match_ = best_len == MAX_MATCH ? best_pos : NO_NODE;
 }
 
 void MatchTrees::replace_node(int old_node, int new_node)

@@ -79,6 +79,8 @@ private:
     Link& right_of(int node) { return child_[static_cast<std::size_t>(node)][RIGHT]; }
     Link& parent_of(int node) { return parent_[static_cast<std::size_t>(node)]; }
 
+    /// The insertion shortcut for a string that a known node already holds.
+    bool insert_as_known_string(int pos);
     void replace_node(int old_node, int new_node);
     /// The link of `node`'s parent that points to `node`.
     Link& incoming_link(int node);
@@ -89,6 +91,9 @@ private:
     // WINDOW_SIZE + 1 on are the roots; only their right links are used.
     std::array<std::array<Link, 2>, WINDOW_SIZE + 257> child_{};
     std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
+
+    int last_insert_ = NO_NODE;     // position inserted last
+    int last_full_match_ = NO_NODE;  // the node it replaced after a full match, or NO_NODE
 };
 
 }  // namespace torvik::lzss
