@@ -34,6 +34,19 @@ int common_length(const std::uint8_t* a, const std::uint8_t* b)
     return a[MAX_MATCH - 1] == b[MAX_MATCH - 1] ? MAX_MATCH : MAX_MATCH - 1;
 }
 
+/// Bytes 1-8 of the string at `string`, the first of them most significant.
+std::uint64_t ordered_prefix(const std::uint8_t* string)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, string + 1, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+        word = ((word & 0x00000000FFFFFFFF) << 32) | ((word & 0xFFFFFFFF00000000) >> 32);
+        word = ((word & 0x0000FFFF0000FFFF) << 16) | ((word & 0xFFFF0000FFFF0000) >> 16);
+        word = ((word & 0x00FF00FF00FF00FF) << 8) | ((word & 0xFF00FF00FF00FF00) >> 8);
+    }
+    return word;
+}
+
 }  // namespace
 
 void MatchTrees::tree_reset()
@@ -63,6 +76,8 @@ bool MatchTrees::insert_as_known_string(int pos)
                     MAX_MATCH) != 0) {
         return false;
     }
+    // Equal strings, equal prefixes.
+    prefix_[static_cast<std::size_t>(pos)] = prefix_[static_cast<std::size_t>(candidate)];
     replace_node(candidate, pos);
     match_pos = candidate;
     match_len = MAX_MATCH;
@@ -77,6 +92,8 @@ void MatchTrees::tree_insert(int pos)
         return;
     }
     const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
+    const std::uint64_t key_prefix = ordered_prefix(key);
+    prefix_[static_cast<std::size_t>(pos)] = key_prefix;
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
     int best_len = 0;
@@ -93,8 +110,16 @@ void MatchTrees::tree_insert(int pos)
         }
         node = link;
 
-        const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
-        const int length = common_length(key, other);
+        const std::uint64_t node_prefix = prefix_[static_cast<std::size_t>(node)];
+        int length = 0;
+        if (key_prefix != node_prefix) {
+            length = 1 + (std::countl_zero(key_prefix ^ node_prefix) >> 3);
+            direction = key_prefix > node_prefix ? RIGHT : LEFT;
+        } else {
+            const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
+            length = common_length(key, other);
+            direction = length < MAX_MATCH && key[length] > other[length] ? RIGHT : LEFT;
+        }
         // Strictly longer only: a tie keeps the node met first.
         if (length > best_len) {
             best_pos = node;
@@ -104,7 +129,6 @@ void MatchTrees::tree_insert(int pos)
             replace_node(node, pos);
             break;
         }
-        direction = key[length] > other[length] ? RIGHT : LEFT;
     }
     match_pos = best_pos;
     match_len = best_len;

@@ -91,6 +91,10 @@ private:
     // WINDOW_SIZE + 1 on are the roots; only their right links are used.
     std::array<std::array<Link, 2>, WINDOW_SIZE + 257> child_{};
     std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
+    // Bytes 1-8 of each node's string as one number whose order is the
+    // strings' order: most nodes on a walk differ from the new string within
+    // them, and one integer comparison then decides the way down.
+    std::array<std::uint64_t, WINDOW_SIZE> prefix_{};
 
     int last_insert_ = NO_NODE;     // position inserted last
     int last_full_match_ = NO_NODE;  // the node it replaced after a full match, or NO_NODE
