@@ -120,11 +120,11 @@ void MatchTrees::tree_insert(int pos)
             length = common_length(key, other);
             direction = length < MAX_MATCH && key[length] > other[length] ? RIGHT : LEFT;
         }
-        // Strictly longer only: a tie keeps the node met first.
-        if (length > best_len) {
-            best_pos = node;
-            best_len = length;
-        }
+        // Strictly longer only: a tie keeps the node met first. Chosen by a
+        // mask rather than a branch, which text would keep mispredicting.
+        const int longer = -static_cast<int>(length > best_len);
+        best_pos = (node & longer) | (best_pos & ~longer);
+        best_len = (length & longer) | (best_len & ~longer);
         if (length == MAX_MATCH) {
             replace_node(node, pos);
             break;
