@@ -1,0 +1,289 @@
+#include "corpus.hpp"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <span>
+#include <stdexcept>
+
+namespace torvik::bench {
+
+namespace {
+
+// zlib reaches back at most 32 KiB. A held file that is longer repeats, once
+// tiled out to LARGE_SIZE, only beyond the reach of both codecs, so the
+// tiling hands neither of them a long repeat that real data of its kind
+// would not have. A shorter file would flatter zlib, and is refused.
+constexpr std::size_t MIN_HELD_FILE_SIZE = 32 * 1024 + 1;
+
+struct HeldFile {
+    const char* kind;          // the inputs' kind
+    const char* file_name;     // in the corpus directory
+    std::size_t small_offset;  // where in the file the small input starts
+};
+
+constexpr std::array HELD_FILES{
+    HeldFile{"english", "english.txt", 0},
+    HeldFile{"source", "cpp_source.txt", 0},
+    // The executable's machine code starts on its third page (.init, .plt,
+    // then .text); the two pages before it are ELF headers, symbols and
+    // relocations. The small input is taken from the code.
+    HeldFile{"x86_64", "x86_64.bin", 2 * 4096},
+};
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot open " + path.string());
+    }
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                    std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return bytes;
+}
+
+/// `data` repeated from its start until it fills `size` bytes.
+std::vector<std::uint8_t> tile_to(std::span<const std::uint8_t> data, std::size_t size)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        const std::size_t count = std::min(data.size(), size - bytes.size());
+        bytes.insert(bytes.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    return bytes;
+}
+
+/// The small and the large input of one kind, from a sample of at least
+/// LARGE_SIZE bytes.
+void add_sizes(std::vector<Input>& inputs, const std::string& kind,
+               std::span<const std::uint8_t> sample, std::size_t small_offset)
+{
+    inputs.push_back({kind, {sample.begin() + static_cast<std::ptrdiff_t>(small_offset),
+                             sample.begin() + static_cast<std::ptrdiff_t>(small_offset + SMALL_SIZE)}});
+    inputs.push_back({kind, {sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(LARGE_SIZE)}});
+}
+
+// Random choices below use the raw output of std::mt19937, which the C++
+// standard fixes for a given seed. The standard distributions are not used:
+// each standard library implements them its own way, and the corpus would
+// differ between GCC's and Clang's builds.
+using Engine = std::mt19937;
+
+constexpr Engine::result_type RANDOM_SEED = 20240611;
+constexpr Engine::result_type TILES_SEED = 7;
+
+/// A number from 0 to n - 1. The slight bias of the remainder does not
+/// matter here; being the same everywhere does.
+unsigned pick(Engine& engine, unsigned n) { return static_cast<unsigned>(engine() % n); }
+
+std::vector<std::uint8_t> random_bytes(std::size_t size)
+{
+    Engine engine(RANDOM_SEED);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint8_t& byte : bytes) {
+        // One output per byte, its low eight bits: no byte order involved.
+        byte = static_cast<std::uint8_t>(engine() & 0xFF);
+    }
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Tile graphics as a handheld console stores them: 8x8-pixel tiles with four
+// bits per pixel, two pixels to a byte (left pixel in the high nibble), eight
+// rows of four bytes. A game's graphics bank holds flat backgrounds, repeated
+// wall and floor patterns, animation frames that differ in a few pixels, and
+// colour runs throughout; whole groups of tiles come back unchanged when a
+// level reuses an object. The generator draws that mixture block by block.
+
+/// Colour indices 0-15, row by row; colour 0 is transparent.
+using Tile = std::array<std::array<std::uint8_t, 8>, 8>;
+
+constexpr std::size_t TILE_BYTES = 32;
+/// Tiles drawn together: one object, or one stretch of background.
+constexpr std::size_t TILES_PER_BLOCK = 8;
+
+Tile flat(std::uint8_t colour)
+{
+    Tile tile{};
+    for (auto& row : tile) {
+        row.fill(colour);
+    }
+    return tile;
+}
+
+/// Courses of bricks, one mortar row above each; `shift` moves the joints.
+Tile bricks(std::uint8_t mortar, std::uint8_t brick, unsigned shift)
+{
+    Tile tile = flat(brick);
+    for (unsigned y = 0; y < 8; ++y) {
+        if (y % 4 == 0) {
+            tile[y].fill(mortar);
+        } else {
+            tile[y][(shift + (y / 4) * 4) % 8] = mortar;
+        }
+    }
+    return tile;
+}
+
+/// Open water with two rows of wave crests; `phase` is the animation frame.
+Tile water(std::uint8_t sea, std::uint8_t crest, unsigned phase)
+{
+    Tile tile = flat(sea);
+    for (unsigned y : {1U, 5U}) {
+        for (unsigned k = 0; k < 3; ++k) {
+            tile[y][(phase + y + k) % 8] = crest;
+        }
+    }
+    return tile;
+}
+
+/// Blades of grass of random heights over soil with a few specks.
+Tile grass(Engine& engine, std::uint8_t sky, std::uint8_t blade, std::uint8_t soil)
+{
+    Tile tile = flat(soil);
+    for (unsigned x = 0; x < 8; ++x) {
+        const unsigned height = pick(engine, 4);
+        for (unsigned y = 0; y < 3; ++y) {
+            tile[y][x] = y + height >= 3 ? blade : sky;
+        }
+        if (pick(engine, 6) == 0) {
+            tile[4 + pick(engine, 4)][x] = blade;
+        }
+    }
+    return tile;
+}
+
+/// A round sprite on a transparent ground: outline, fill and a highlight
+/// that moves with `frame`.
+Tile ball(std::uint8_t outline, std::uint8_t fill, unsigned frame)
+{
+    Tile tile{};
+    for (unsigned y = 0; y < 8; ++y) {
+        for (unsigned x = 0; x < 8; ++x) {
+            // Squared distance from the tile's centre, in half pixels.
+            const int dx = 2 * static_cast<int>(x) - 7;
+            const int dy = 2 * static_cast<int>(y) - 7;
+            const int distance = dx * dx + dy * dy;
+            if (distance <= 26) {
+                tile[y][x] = fill;
+            } else if (distance <= 52) {
+                tile[y][x] = outline;
+            }
+        }
+    }
+    tile[2][2 + frame % 3] = 15;
+    tile[3][2 + (frame / 3) % 3] = 15;
+    return tile;
+}
+
+/// An ordered dither from one colour to another; `level` 0-16 is the share
+/// of the second colour in sixteenths.
+Tile dither(std::uint8_t from, std::uint8_t to, unsigned level)
+{
+    static constexpr std::array<std::array<std::uint8_t, 4>, 4> BAYER{{
+        {0, 8, 2, 10},
+        {12, 4, 14, 6},
+        {3, 11, 1, 9},
+        {15, 7, 13, 5},
+    }};
+    Tile tile{};
+    for (unsigned y = 0; y < 8; ++y) {
+        for (unsigned x = 0; x < 8; ++x) {
+            tile[y][x] = BAYER[y % 4][x % 4] < level ? to : from;
+        }
+    }
+    return tile;
+}
+
+void append_tile(std::vector<std::uint8_t>& bytes, const Tile& tile)
+{
+    for (const auto& row : tile) {
+        for (unsigned x = 0; x < 8; x += 2) {
+            bytes.push_back(static_cast<std::uint8_t>((row[x] << 4) | row[x + 1]));
+        }
+    }
+}
+
+/// A colour from 1 to 15: any but the transparent one.
+std::uint8_t colour(Engine& engine) { return static_cast<std::uint8_t>(1 + pick(engine, 15)); }
+
+std::vector<std::uint8_t> tile_bitmap(std::size_t size)
+{
+    constexpr std::size_t BLOCK_BYTES = TILES_PER_BLOCK * TILE_BYTES;
+    Engine engine(TILES_SEED);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size + BLOCK_BYTES);
+    while (bytes.size() < size) {
+        const std::size_t blocks_done = bytes.size() / BLOCK_BYTES;
+        // One block in four is an earlier one again, near or far.
+        if (blocks_done > 0 && pick(engine, 4) == 0) {
+            const std::size_t from = pick(engine, static_cast<unsigned>(blocks_done)) * BLOCK_BYTES;
+            for (std::size_t i = 0; i < BLOCK_BYTES; ++i) {
+                bytes.push_back(bytes[from + i]);
+            }
+            continue;
+        }
+        const std::uint8_t first = colour(engine);
+        const std::uint8_t second = colour(engine);
+        const std::uint8_t third = colour(engine);
+        const unsigned theme = pick(engine, 6);
+        for (unsigned t = 0; t < TILES_PER_BLOCK; ++t) {
+            switch (theme) {
+            case 0:
+                // Sky or floor: a stretch of one colour, sometimes two.
+                append_tile(bytes, flat(t < 4 || pick(engine, 2) == 0 ? first : second));
+                break;
+            case 1:
+                append_tile(bytes, bricks(first, second, (t % 2) * 2));
+                break;
+            case 2:
+                append_tile(bytes, water(first, second, t));
+                break;
+            case 3:
+                append_tile(bytes, grass(engine, first, second, third));
+                break;
+            case 4:
+                append_tile(bytes, ball(first, second, t));
+                break;
+            default:
+                append_tile(bytes, dither(first, second, 2 * t));
+                break;
+            }
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace
+
+std::string Input::name() const
+{
+    return kind + "/" + std::to_string(bytes.size() / 1024) + "KiB";
+}
+
+std::vector<Input> load_corpus(const std::filesystem::path& corpus_dir)
+{
+    std::vector<Input> inputs;
+    for (const HeldFile& held : HELD_FILES) {
+        const std::filesystem::path path = corpus_dir / held.file_name;
+        const std::vector<std::uint8_t> file = read_file(path);
+        if (file.size() < MIN_HELD_FILE_SIZE) {
+            throw std::runtime_error(path.string() + " is shorter than " +
+                                     std::to_string(MIN_HELD_FILE_SIZE) + " bytes");
+        }
+        add_sizes(inputs, held.kind, tile_to(file, LARGE_SIZE), held.small_offset);
+    }
+    add_sizes(inputs, "tiles", tile_bitmap(LARGE_SIZE), 0);
+    add_sizes(inputs, "random", random_bytes(LARGE_SIZE), 0);
+    add_sizes(inputs, "zeros", std::vector<std::uint8_t>(LARGE_SIZE, 0), 0);
+    return inputs;
+}
+
+}  // namespace torvik::bench

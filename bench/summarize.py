@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Summarize a torvik_bench run as Markdown.
+
+Reads the output of `torvik_bench --benchmark_format=json` (a file name, or
+standard input when it is "-" or left out) and prints one table row per input
+with the throughput of every codec and the compressed sizes, then the
+geometric-mean throughput of torvik's encoder against zlib at level 9 and of
+torvik's decoder against zlib's uncompress, over the inputs that have both.
+
+Throughput is uncompressed bytes per second, in MiB/s (2^20 bytes), the unit
+that Google Benchmark's own "M/s" stands for. When the run had repetitions,
+the median of each benchmark is used.
+"""
+
+import argparse
+import json
+import math
+import statistics
+import sys
+
+# Benchmark names are CODEC/KIND/SIZE; these are the codecs, in table order.
+CODECS = [
+    ("torvik_encode", "torvik encode"),
+    ("zlib_compress_6", "zlib -6"),
+    ("zlib_compress_9", "zlib -9"),
+    ("torvik_decode", "torvik decode"),
+    ("zlib_uncompress", "zlib uncompress"),
+]
+# Whose compressed size goes in the table: the decoders expand the same
+# streams as torvik_encode and zlib_compress_9 write.
+SIZE_COLUMNS = [
+    ("torvik_encode", "torvik bytes"),
+    ("zlib_compress_6", "zlib -6 bytes"),
+    ("zlib_compress_9", "zlib -9 bytes"),
+]
+# (ours, theirs, what is compared)
+COMPARISONS = [
+    ("torvik_encode", "zlib_compress_9", "encode: torvik vs zlib -9"),
+    ("torvik_decode", "zlib_uncompress", "decode: torvik vs zlib uncompress"),
+]
+MIB = 1024 * 1024
+
+
+def load_results(document):
+    """{(codec, input): {"rate": bytes/s, "compressed": bytes}}, and the inputs in run order."""
+    samples = {}  # (codec, input) -> its measured runs
+    medians = {}
+    inputs = []
+    for entry in document.get("benchmarks", []):
+        name = entry.get("run_name", entry["name"])
+        codec, _, input_name = name.partition("/")
+        if codec not in dict(CODECS) or not input_name:
+            continue
+        if input_name not in inputs:
+            inputs.append(input_name)
+        key = (codec, input_name)
+        if entry.get("error_occurred"):
+            medians[key] = None
+            continue
+        run = {"rate": entry.get("bytes_per_second"), "compressed": entry.get("compressed")}
+        if entry.get("run_type") == "aggregate":
+            if entry.get("aggregate_name") == "median":
+                medians[key] = run
+        else:
+            samples.setdefault(key, []).append(run)
+
+    results = {}
+    for key, runs in samples.items():
+        results[key] = {
+            "rate": statistics.median(run["rate"] for run in runs),
+            "compressed": runs[0]["compressed"],
+        }
+    results.update(medians)  # Google Benchmark's own median, or a failure
+    return results, inputs
+
+
+def input_bytes(input_name):
+    """65536 for "english/64KiB"."""
+    size = input_name.rpartition("/")[2]
+    return int(size.removesuffix("KiB")) * 1024 if size.endswith("KiB") else None
+
+
+def geomean(values):
+    return math.exp(sum(math.log(value) for value in values) / len(values))
+
+
+def rate_text(result):
+    if result is None:
+        return "failed"
+    return f"{result['rate'] / MIB:.1f}"
+
+
+def size_text(result):
+    if result is None or result.get("compressed") is None:
+        return "-"
+    return f"{int(result['compressed']):,}"
+
+
+def markdown(document):
+    results, inputs = load_results(document)
+    if not inputs:
+        raise SystemExit("summarize.py: no torvik_bench results in the input")
+
+    lines = []
+    context = document.get("context", {})
+    if context:
+        about = [context.get("date", ""), f"{context.get('num_cpus', '?')} CPUs"]
+        if context.get("mhz_per_cpu"):
+            about.append(f"{context['mhz_per_cpu']} MHz")
+        if context.get("cpu_scaling_enabled"):
+            about.append("CPU frequency scaling on: figures may be noisy")
+        lines += ["Run: " + ", ".join(part for part in about if part), ""]
+
+    header = ["input", "bytes"] + [f"{title} MiB/s" for _, title in CODECS] + [
+        title for _, title in SIZE_COLUMNS
+    ]
+    lines.append("| " + " | ".join(header) + " |")
+    lines.append("|" + "|".join(["---"] + ["---:"] * (len(header) - 1)) + "|")
+    for input_name in inputs:
+        size = input_bytes(input_name)
+        row = [input_name, f"{size:,}" if size else "?"]
+        row += [rate_text(results.get((codec, input_name))) if (codec, input_name) in results
+                else "-" for codec, _ in CODECS]
+        row += [size_text(results.get((codec, input_name))) for codec, _ in SIZE_COLUMNS]
+        lines.append("| " + " | ".join(row) + " |")
+
+    lines.append("")
+    for ours, theirs, title in COMPARISONS:
+        pairs = [
+            (results[(ours, name)]["rate"], results[(theirs, name)]["rate"])
+            for name in inputs
+            if results.get((ours, name)) and results.get((theirs, name))
+        ]
+        if not pairs:
+            lines.append(f"- {title}: no inputs with both")
+            continue
+        ours_mean = geomean([pair[0] for pair in pairs])
+        theirs_mean = geomean([pair[1] for pair in pairs])
+        lines.append(
+            f"- {title}: geometric mean {ours_mean / MIB:.1f} vs {theirs_mean / MIB:.1f} MiB/s, "
+            f"ratio {ours_mean / theirs_mean:.2f} over {len(pairs)} inputs"
+        )
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("json", nargs="?", default="-",
+                        help="torvik_bench --benchmark_format=json output ('-' for standard input)")
+    arguments = parser.parse_args()
+    if arguments.json == "-":
+        document = json.load(sys.stdin)
+    else:
+        with open(arguments.json, encoding="utf-8") as file:
+            document = json.load(file)
+    sys.stdout.write(markdown(document))
+
+
+if __name__ == "__main__":
+    main()
