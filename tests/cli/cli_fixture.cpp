@@ -74,24 +74,34 @@ bool CliTest::file_exists(const std::string& name) const
     return std::filesystem::exists(path_of(name));
 }
 
+bool CliTest::posix_file_exists(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    static_cast<void>(path);
+    return false;
+#else
+    return std::filesystem::exists(path);
+#endif
+}
+
 void expect_success(const ProcessResult& result, const Bytes& expected_stdout)
 {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.stderr_bytes, "");
-    EXPECT_EQ(result.stdout_bytes, expected_stdout);
+    EXPECT_EQ(result.stdout_bytes, console_text(expected_stdout));
 }
 
 void expect_failure(const ProcessResult& result, const Bytes& message)
 {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.stdout_bytes, "");
-    EXPECT_EQ(result.stderr_bytes, error_output(message));
+    EXPECT_EQ(result.stderr_bytes, console_text(error_output(message)));
 }
 
 void expect_usage(const ProcessResult& result)
 {
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.stdout_bytes, usage_screen());
+    EXPECT_EQ(result.stdout_bytes, console_text(usage_screen()));
     EXPECT_EQ(result.stderr_bytes, "");
 }
 

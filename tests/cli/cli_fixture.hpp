@@ -36,6 +36,12 @@ protected:
     /// The built tool.
     static std::string tool_path() { return TORVIK_EXE; }
 
+    /// Whether a device or program that only POSIX systems have, such as
+    /// /dev/full or /bin/sh, is there for the tool to use. Never for a
+    /// Windows build, even under Wine, whose drive Z: shows the host's
+    /// files: the tool would meet them as a Windows program cannot.
+    static bool posix_file_exists(const std::filesystem::path& path);
+
     /// A path in the working folder.
     std::filesystem::path path_of(const std::string& name) const { return work_dir_ / name; }
 

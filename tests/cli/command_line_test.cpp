@@ -149,7 +149,7 @@ TEST_F(CliTest, UpperCaseSwitchesRunExactlyLikeLowerCase)
         EXPECT_EQ(upper.stdout_bytes, lower.stdout_bytes);
         EXPECT_EQ(upper.stderr_bytes, lower.stderr_bytes);
         EXPECT_EQ(read_file("upper.bin"), read_file("lower.bin"));
-        EXPECT_NE(lower.stdout_bytes, usage_screen());
+        EXPECT_NE(lower.stdout_bytes, console_text(usage_screen()));
     }
 }
 

@@ -35,6 +35,22 @@ Bytes u16le(unsigned value)
     return bytes({static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF)});
 }
 
+Bytes console_text(const Bytes& text)
+{
+#ifdef _WIN32
+    Bytes translated;
+    for (const char c : text) {
+        if (c == '\n') {
+            translated += '\r';
+        }
+        translated += c;
+    }
+    return translated;
+#else
+    return text;
+#endif
+}
+
 Bytes usage_screen()
 {
     return

@@ -63,6 +63,14 @@ inline const Bytes FULL_WIDTH_FIVE = "\x82\x54";
 
 }  // namespace sjis
 
+/// `text` as the tool's console output reaches a file or a pipe. A Windows
+/// program writes its console streams in text mode, where each line feed
+/// goes out as a carriage return and a line feed (a lone carriage return,
+/// as behind the progress counter, stays as it is); elsewhere the bytes are
+/// unchanged. Every expected console output passes through here before it
+/// is compared; file contents never do.
+Bytes console_text(const Bytes& text);
+
 /// The nine lines of the usage screen.
 Bytes usage_screen();
 

@@ -6,6 +6,7 @@
 #include "cli_fixture.hpp"
 #include "test_data.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace torvik::cli_test {
@@ -73,7 +74,31 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
 {
     const Bytes input = rebuildable_frbm_file(mixed_data(100, 7), 0);
     write_file("in.bin", input);
-    std::vector<std::string> other_names = {"in.bin", "./in.bin", "../work/in.bin", path_of("in.bin").string()};
+    std::filesystem::create_directory(path_of("sub"));
+    std::vector<std::string> other_names = {
+        "in.bin", "./in.bin", "../work/in.bin", "sub/../in.bin", path_of("in.bin").string(),
+    };
+#ifdef _WIN32
+    // Windows names a file in many spellings: any letter case, either
+    // separator, an absolute path with or without its drive letter, and
+    // one behind the prefix that turns off the rewriting of names.
+    const std::string absolute = std::filesystem::path(path_of("in.bin")).make_preferred().string();
+    std::string upper_case = absolute;
+    std::transform(upper_case.begin(), upper_case.end(), upper_case.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    other_names.insert(other_names.end(), {
+        "IN.BIN",
+        "In.Bin",
+        ".\\in.bin",
+        "sub\\..\\in.bin",
+        ".\\SUB\\..\\IN.BIN",
+        "..\\work\\in.bin",
+        upper_case,                                        // C:\USERS\...\WORK\IN.BIN
+        std::filesystem::path(absolute).generic_string(),  // C:/users/.../work/in.bin
+        absolute.substr(absolute.find('\\')),              // \users\...\work\in.bin, on the current drive
+        "\\\\?\\" + absolute,                              // \\?\C:\users\...\work\in.bin
+    });
+#endif
     // Links are made where the system lets us; they must be seen through.
     std::error_code link_error;
     std::filesystem::create_symlink("in.bin", path_of("symbolic.bin"), link_error);
@@ -94,20 +119,57 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
     }
 }
 
+TEST_F(CliTest, AnotherFileIsWrittenEvenWithTheInputsContentsOrName)
+{
+    // The refusal goes by the file's identity alone: a copy of the input,
+    // byte for byte, or a file of the same name in another folder is a
+    // different file and takes the output as usual.
+    const Bytes input = rebuildable_frbm_file(mixed_data(100, 7), 0);
+    write_file("in.bin", input);
+    const ProcessResult reference = run_tool("f", "in.bin", "expected.bin");
+    ASSERT_EQ(reference.exit_code, 0);
+    const Bytes expected = read_file("expected.bin");
+    ASSERT_NE(expected, input);
+    const Bytes success = console_text(success_line());
+    ASSERT_GE(reference.stdout_bytes.size(), success.size());
+    ASSERT_EQ(reference.stdout_bytes.substr(reference.stdout_bytes.size() - success.size()), success);
+
+    std::filesystem::create_directory(path_of("sub"));
+    std::vector<std::string> names = {"copy.bin", "sub/in.bin"};
+#ifdef _WIN32
+    names.push_back("sub\\copy.bin");
+#endif
+    // Where letter case tells names apart, the upper-case name is another
+    // file as well.
+    if (!std::filesystem::exists(path_of("IN.BIN"))) {
+        names.push_back("IN.BIN");
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        write_file(name, input);
+        const ProcessResult result = run_tool("f", "in.bin", name);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.stderr_bytes, "");
+        EXPECT_EQ(result.stdout_bytes, reference.stdout_bytes);
+        EXPECT_EQ(read_file(name), expected);
+        EXPECT_EQ(read_file("in.bin"), input);
+    }
+}
+
 TEST_F(CliTest, AWriteThatFailsIsReportedInsteadOfSuccess)
 {
     // A device that refuses every write, where the system has one.
     const std::string full_device = "/dev/full";
-    if (!std::filesystem::exists(full_device)) {
+    if (!posix_file_exists(full_device)) {
         GTEST_SKIP() << "no " << full_device << " here";
     }
     write_file("in.bin", "abc");
     const ProcessResult result = run_tool("f", "in.bin", full_device);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.stderr_bytes, error_output(sjis::OUTPUT_WRITE_FAILED));
+    EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_WRITE_FAILED)));
     // The statistics were printed while compressing; the success line must
     // not follow them.
-    EXPECT_EQ(result.stdout_bytes, progress_line(3) + statistics_lines(3, 4, 133));
+    EXPECT_EQ(result.stdout_bytes, console_text(progress_line(3) + statistics_lines(3, 4, 133)));
 }
 
 }  // namespace
@@ -121,11 +183,22 @@ namespace {
 // output exists, whatever the mode.
 TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
 {
-    const std::vector<std::string> devices = {"/dev/zero", "/dev/null", "/dev/stdin"};
-    for (const std::string& device : devices) {
-        if (!std::filesystem::exists(device)) {
-            continue;
+#ifdef _WIN32
+    // The null device, under its reserved name in either letter case and
+    // under its device path.
+    const std::vector<std::string> devices = {"NUL", "nul", "\\\\.\\NUL"};
+#else
+    std::vector<std::string> devices;
+    for (const std::string device : {"/dev/zero", "/dev/null", "/dev/stdin"}) {
+        if (posix_file_exists(device)) {
+            devices.push_back(device);
         }
+    }
+    if (devices.empty()) {
+        GTEST_SKIP() << "no device files here";
+    }
+#endif
+    for (const std::string& device : devices) {
         for (const std::string switch_text : {"c", "e", "f", "d"}) {
             SCOPED_TRACE(switch_text + " " + device);
             expect_failure(run_tool(switch_text, device, "out.bin"), sjis::INPUT_NOT_OPENED);
@@ -142,7 +215,7 @@ TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
 TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
 {
     const std::filesystem::path shell = "/bin/sh";
-    if (!std::filesystem::exists(shell)) {
+    if (!posix_file_exists(shell)) {
         GTEST_SKIP() << "no POSIX shell here";
     }
     const Bytes random_input = mixed_data(4000, 11);
@@ -161,8 +234,8 @@ TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
             shell, {"-c", "ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"", tool_path(), c.switch_text, "in.bin",
                     "out.bin"});
         EXPECT_EQ(result.exit_code, 1);
-        EXPECT_EQ(result.stderr_bytes, error_output(sjis::OUTPUT_WRITE_FAILED));
-        EXPECT_EQ(result.stdout_bytes.find(success_line()), Bytes::npos);
+        EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_WRITE_FAILED)));
+        EXPECT_EQ(result.stdout_bytes.find(console_text(success_line())), Bytes::npos);
         EXPECT_EQ(read_file("out.bin"), "");
         EXPECT_EQ(read_file("in.bin"), *c.input);
     }

@@ -20,12 +20,12 @@ void expect_compressed(const ProcessResult& result, std::size_t payload_size, co
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.stderr_bytes, "");
     if (payload_size == 0) {
-        EXPECT_EQ(result.stdout_bytes, success_line());
+        EXPECT_EQ(result.stdout_bytes, console_text(success_line()));
         return;
     }
     const auto in = static_cast<std::uint32_t>(payload_size);
     const auto out = static_cast<std::uint32_t>(nolt_file.size() - header_size);
-    const Bytes tail = statistics_lines(in, out, out * 100 / in) + success_line();
+    const Bytes tail = console_text(statistics_lines(in, out, out * 100 / in) + success_line());
     ASSERT_GE(result.stdout_bytes.size(), tail.size());
     EXPECT_EQ(result.stdout_bytes.substr(result.stdout_bytes.size() - tail.size()), tail);
 
@@ -38,7 +38,7 @@ void expect_compressed(const ProcessResult& result, std::size_t payload_size, co
     for (std::size_t line = 0; line < expected_lines; ++line) {
         const Bytes text = counts.substr(13 * line, 13);
         const unsigned long count = std::stoul(text.substr(0, 12));
-        EXPECT_EQ(text, progress_line(count));
+        EXPECT_EQ(text, console_text(progress_line(count)));
         const unsigned long low = line == 0 ? std::min<std::size_t>(payload_size, 19) : 1024 * line + 1;
         EXPECT_GE(count, low) << "count " << line;
         EXPECT_LE(count, std::min<std::size_t>(payload_size, line == 0 ? 36 : 1024 * line + 18)) << "count " << line;

@@ -170,9 +170,9 @@ Bytes make_data(DataKind kind, std::size_t size, std::uint32_t seed)
             "flag", "group",  "refers", "to",     "a",     "zeroed", "sprite", "of"};
         constexpr std::array<std::string_view, 4> separators{" ", " ", ", ", ".\r\n"};
         while (out.size() < size) {
-            const std::string_view word = words[rng.below(words.size())];
+            const std::string_view word = words[rng.below(static_cast<std::uint32_t>(words.size()))];
             out.insert(out.end(), word.begin(), word.end());
-            const std::string_view separator = separators[rng.below(separators.size())];
+            const std::string_view separator = separators[rng.below(static_cast<std::uint32_t>(separators.size()))];
             out.insert(out.end(), separator.begin(), separator.end());
         }
         out.resize(size);

@@ -1,5 +1,6 @@
 // The one place where the tests touch the operating system's process
-// interface. POSIX systems use fork and execv; Windows uses _spawnv. Both
+// interface. POSIX systems use fork and execv; Windows uses CreateProcessW,
+// handing the child its three standard streams as inherited handles. Both
 // branches redirect the child's standard streams into files rather than
 // pipes, so that a child writing a lot can never block on a full pipe.
 
@@ -12,14 +13,13 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include <direct.h>
-#include <fcntl.h>
-#include <io.h>
-#include <process.h>
-#include <sys/stat.h>
-
-#include <cstdint>
-#include <cstdio>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -41,96 +41,144 @@ std::string read_whole_file(const std::filesystem::path& path)
 
 #ifdef _WIN32
 
-// The child's C runtime splits its command line again; each argument is
-// quoted so that it arrives whole, an empty one included.
-std::string quote_argument(const std::string& argument)
+/// Appends a blank and `argument` to a command line so that the child's C
+/// runtime, splitting the line again into its argument vector, gets the
+/// argument back exactly: a run of backslashes is literal unless a quote
+/// follows it, when each backslash and the quote itself must be escaped by
+/// a backslash. An argument is quoted whenever it is empty or holds a blank
+/// or a quote, and a quoted one ends in a quote of its own.
+void append_argument(std::wstring& command_line, const std::wstring& argument)
 {
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
-        return argument;
+    command_line += L' ';
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        command_line += argument;
+        return;
     }
-    std::string quoted = "\"";
-    std::size_t i = 0;
-    for (;;) {
-        std::size_t backslashes = 0;
-        while (i < argument.size() && argument[i] == '\\') {
+    command_line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
             ++backslashes;
-            ++i;
+            continue;
         }
-        if (i == argument.size()) {
-            quoted.append(backslashes * 2, '\\');
-            break;
-        }
-        if (argument[i] == '"') {
-            quoted.append(backslashes * 2 + 1, '\\');
-        } else {
-            quoted.append(backslashes, '\\');
-        }
-        quoted += argument[i];
-        ++i;
+        // Backslashes in front of a quote are doubled, and the quote escaped.
+        command_line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        command_line += c;
     }
-    quoted += '"';
-    return quoted;
+    // The closing quote follows: backslashes before it are doubled too.
+    command_line.append(2 * backslashes, L'\\');
+    command_line += L'"';
 }
 
-int start_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+/// The arguments are bytes, and the child reads them as bytes: its C
+/// runtime makes its argument vector from the command line in the system's
+/// ANSI code page. Decoding them from that same code page here makes the
+/// round trip give back the very bytes that were passed.
+std::wstring from_ansi(const std::string& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+/// A handle closed when it goes out of scope.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle()
+    {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::string windows_error(const std::string& what, DWORD error)
+{
+    return what + " (Windows error " + std::to_string(error) + ")";
+}
+
+/// A handle that the child inherits as one of its standard streams. The
+/// capture files are written through the handle as they are: the child's
+/// C runtime may translate line ends on its side, this side adds nothing.
+HANDLE open_inheritable(const std::filesystem::path& path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherit{};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int start_and_wait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& working_dir, const std::filesystem::path& out_path,
                    const std::filesystem::path& err_path)
 {
-    std::vector<std::string> words{quote_argument(program)};
+    // The program's own name is read up to its closing quote, with no
+    // escapes, and a file name holds no quote.
+    const std::wstring program_name = program.wstring();
+    std::wstring command_line = L'"' + program_name + L'"';
     for (const std::string& argument : arguments) {
-        words.push_back(quote_argument(argument));
+        append_argument(command_line, from_ansi(argument));
     }
-    std::vector<const char*> argv;
-    for (const std::string& word : words) {
-        argv.push_back(word.c_str());
-    }
-    argv.push_back(nullptr);
 
-    // _spawnv hands the child this process's own standard streams, so they
-    // are pointed at the capture files for the duration of the call.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int in_fd = _open("NUL", _O_RDONLY | _O_BINARY);
-    const int out_fd = _open(out_path.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-                             _S_IREAD | _S_IWRITE);
-    const int err_fd = _open(err_path.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
-                             _S_IREAD | _S_IWRITE);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0) {
-        throw std::runtime_error("cannot open the capture files");
+    const OwnedHandle in(open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING));
+    const OwnedHandle out(open_inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS));
+    const OwnedHandle err(open_inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS));
+    if (!in.valid() || !out.valid() || !err.valid()) {
+        throw std::runtime_error(windows_error("cannot open the capture files", GetLastError()));
     }
-    const int saved[3] = {_dup(0), _dup(1), _dup(2)};
-    _dup2(in_fd, 0);
-    _dup2(out_fd, 1);
-    _dup2(err_fd, 2);
-    const std::filesystem::path previous_dir = std::filesystem::current_path();
-    std::filesystem::current_path(working_dir);
 
-    const std::intptr_t status = _spawnv(_P_WAIT, program.c_str(), argv.data());
-    const int spawn_errno = errno;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.get();
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
+    PROCESS_INFORMATION process{};
+    // The program is named explicitly, so no search along PATH can pick
+    // another; CreateProcessW may write into the command line, hence the
+    // copy in a buffer of its own.
+    std::vector<wchar_t> line_buffer(command_line.begin(), command_line.end());
+    line_buffer.push_back(L'\0');
+    const std::wstring dir_text = std::filesystem::absolute(working_dir).wstring();
+    if (CreateProcessW(program_name.c_str(), line_buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       dir_text.c_str(), &startup, &process) == 0) {
+        throw std::runtime_error(windows_error("cannot start " + program.string(), GetLastError()));
+    }
+    const OwnedHandle child(process.hProcess);
+    const OwnedHandle child_thread(process.hThread);
 
-    std::filesystem::current_path(previous_dir);
-    for (int fd = 0; fd < 3; ++fd) {
-        _dup2(saved[fd], fd);
-        _close(saved[fd]);
+    DWORD exit_code = 0;
+    if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
+        GetExitCodeProcess(child.get(), &exit_code) == 0) {
+        throw std::runtime_error(windows_error("cannot wait for " + program.string(), GetLastError()));
     }
-    _close(in_fd);
-    _close(out_fd);
-    _close(err_fd);
-    if (status == -1) {
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawn_errno));
-    }
-    return static_cast<int>(status);
+    return static_cast<int>(exit_code);
 }
 
 #else
 
-int start_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+int start_and_wait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& working_dir, const std::filesystem::path& out_path,
                    const std::filesystem::path& err_path)
 {
     // Everything the child needs is prepared before fork: in between fork
     // and execv the child makes nothing but system calls.
-    std::vector<std::string> words{program};
+    std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -187,7 +235,7 @@ int start_and_wait(const std::string& program, const std::vector<std::string>& a
         }
     }
     if (got == static_cast<ssize_t>(sizeof child_errno)) {
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(child_errno));
+        throw std::runtime_error("cannot start " + words[0] + ": " + std::strerror(child_errno));
     }
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
@@ -207,12 +255,12 @@ ProcessResult run_process(const std::filesystem::path& program, const std::vecto
 {
     // The child starts elsewhere, so a relative program name would be
     // looked up from the wrong folder.
-    const std::string program_text = std::filesystem::absolute(program).string();
+    const std::filesystem::path program_path = std::filesystem::absolute(program);
     const std::filesystem::path out_path = capture_dir / "stdout.bin";
     const std::filesystem::path err_path = capture_dir / "stderr.bin";
 
     ProcessResult result;
-    result.exit_code = start_and_wait(program_text, arguments, working_dir, out_path, err_path);
+    result.exit_code = start_and_wait(program_path, arguments, working_dir, out_path, err_path);
     result.stdout_bytes = read_whole_file(out_path);
     result.stderr_bytes = read_whole_file(err_path);
     return result;

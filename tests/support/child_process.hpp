@@ -11,7 +11,8 @@ namespace torvik::test {
 
 /// What a finished child process left behind.
 struct ProcessResult {
-    int exit_code = -1;        // exit status; on POSIX, minus the signal number if a signal ended it
+    int exit_code = -1;        // exit status; on POSIX, minus the signal number if a signal ended it;
+                               // on Windows, a crash gives its exception code (negative as an int)
     std::string stdout_bytes;  // everything it wrote to standard output
     std::string stderr_bytes;  // everything it wrote to standard error
 };

@@ -1,0 +1,125 @@
+// run_process is what every command-line test stands on: an argument split
+// or changed on its way, a child started in the wrong folder, a console
+// stream translated or mixed with the other would make those tests judge
+// the wrong run. Each property is checked here against a small child that
+// reports what it got.
+
+#include "child_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace torvik::test {
+namespace {
+
+class RunProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device entropy;
+        root_ = std::filesystem::temp_directory_path() /
+                ("torvik-process-" + std::to_string(entropy()) + "-" + std::to_string(entropy()));
+        std::filesystem::create_directories(root_ / "work");
+        std::filesystem::create_directories(root_ / "console");
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    ProcessResult echo(const std::string& status, const std::vector<std::string>& words) const
+    {
+        std::vector<std::string> arguments{status};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        return run_process(ECHO_EXE, arguments, root_ / "work", root_ / "console");
+    }
+
+    std::filesystem::path root_;
+};
+
+/// What the echo child writes to standard output for `words`.
+std::string echoed(const std::vector<std::string>& words)
+{
+    std::string bytes;
+    for (const std::string& word : words) {
+        bytes += word;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+TEST_F(RunProcess, ArgumentsArriveExactlyAsGiven)
+{
+    // On Windows each of these needs its own quoting on the command line:
+    // blanks, quotes, and backslashes, which are literal except before a
+    // quote or at the end of a quoted argument.
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {""},
+        {"", "", ""},
+        {"plain", "two words", " leading", "trailing ", "\ttab"},
+        {"\"", "\"\"", "say \"hi\"", "a\"b", "\"quoted\""},
+        {"\\", "\\\\", "a\\b", "a\\\\b", "a\\ b", "end\\", "end \\", "end \\\\"},
+        {"\\\"", "a\\\"b", "a\\\\\"b", "\\\\\\\"", "\" \\\" \\\\\" "},
+        {"C:\\folder\\file.bin", "..\\up", ".\\here", "C:/forward/slashes"},
+        {"*", "?", "a*b", "[x]", "%PATH%", "$HOME", "a^b", "a&b", "a|b", "<in", ">out"},
+        // Shift_JIS bytes (５ and 入力), valid in code pages 932 and 1252.
+        {"\x82\x54", "\x93\xFC\x97\xCD", "5\x82\x54"},
+    };
+    for (const std::vector<std::string>& words : cases) {
+        SCOPED_TRACE(::testing::Message() << words.size() << " words: " << ::testing::PrintToString(words));
+        const ProcessResult result = echo("0", words);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.stdout_bytes, echoed(words));
+    }
+}
+
+TEST_F(RunProcess, ConsoleStreamsAreCapturedApartAndByteForByte)
+{
+    const ProcessResult result = echo("0", {"out"});
+    EXPECT_EQ(result.stdout_bytes, std::string("out", 4));
+    // Line ends come back as written, and Ctrl-Z does not end the capture.
+    EXPECT_EQ(result.stderr_bytes, std::string("\r\n\n\r\x1A", 6) + "stdin 0");
+}
+
+TEST_F(RunProcess, TheChildRunsInTheWorkingFolder)
+{
+    ASSERT_EQ(echo("0", {}).exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists(root_ / "work" / "child_process_echo.ran"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "console" / "child_process_echo.ran"));
+}
+
+TEST_F(RunProcess, TheExitStatusIsPassedOn)
+{
+    for (const int status : {0, 1, 2, 42, 255}) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(echo(std::to_string(status), {}).exit_code, status);
+    }
+}
+
+TEST_F(RunProcess, EachRunReplacesTheEarlierCapture)
+{
+    ASSERT_EQ(echo("0", {"a much longer word than the next one"}).exit_code, 0);
+    EXPECT_EQ(echo("0", {"b"}).stdout_bytes, std::string("b", 2));
+}
+
+TEST_F(RunProcess, AProgramThatCannotStartIsReportedNotRun)
+{
+    EXPECT_THROW(run_process(root_ / "no_such_program", {}, root_ / "work", root_ / "console"), std::runtime_error);
+    // A file that exists but is no program at all.
+    const std::filesystem::path not_a_program = root_ / "work" / "data.bin";
+    std::ofstream(not_a_program, std::ios::binary) << "no program, only text";
+    ASSERT_TRUE(std::filesystem::exists(not_a_program));
+    EXPECT_THROW(run_process(not_a_program, {}, root_ / "work", root_ / "console"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace torvik::test
