@@ -1,0 +1,263 @@
+// The match trees decide every byte the encoder writes, and their fast paths
+// (an ordered prefix kept per node, the shortcut for a continuing repeat,
+// selection by mask) are easy to get subtly wrong while every round trip
+// still succeeds. This test runs them side by side with a plain version
+// written the slow, obvious way: three arrays of links and a byte-by-byte
+// comparison. Both are driven as the encoder drives them, sliding over data
+// of several kinds, and must agree on every match result and every link.
+#include "torvik/lzss/match_trees.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using torvik::lzss::MatchTrees;
+using torvik::lzss::MAX_MATCH;
+using torvik::lzss::START_POS;
+using torvik::lzss::Window;
+using torvik::lzss::WINDOW_SIZE;
+
+constexpr int NO_NODE = WINDOW_SIZE;
+
+/// The trees exactly as their rules read, with nothing made fast.
+class PlainTrees {
+public:
+    explicit PlainTrees(const Window& window) : window_(window)
+    {
+        right_.fill(NO_NODE);
+        parent_.fill(NO_NODE);
+        left_.fill(NO_NODE);
+    }
+
+    void insert(int pos)
+    {
+        left_[at(pos)] = NO_NODE;
+        right_[at(pos)] = NO_NODE;
+        match_len = 0;
+        int node = WINDOW_SIZE + 1 + window_[at(pos)];
+        bool go_right = true;
+        for (;;) {
+            int& link = go_right ? right_[at(node)] : left_[at(node)];
+            if (link == NO_NODE) {
+                link = pos;
+                parent_[at(pos)] = node;
+                return;
+            }
+            node = link;
+            int n = 1;
+            while (n < MAX_MATCH && window_[at(pos + n)] == window_[at(node + n)]) {
+                ++n;
+            }
+            if (n > match_len) {
+                match_pos = node;
+                match_len = n;
+            }
+            if (n == MAX_MATCH) {
+                parent_[at(pos)] = parent_[at(node)];
+                left_[at(pos)] = left_[at(node)];
+                right_[at(pos)] = right_[at(node)];
+                parent_[at(left_[at(node)])] = pos;
+                parent_[at(right_[at(node)])] = pos;
+                const int up = parent_[at(node)];
+                (right_[at(up)] == node ? right_[at(up)] : left_[at(up)]) = pos;
+                parent_[at(node)] = NO_NODE;
+                return;
+            }
+            go_right = window_[at(pos + n)] > window_[at(node + n)];
+        }
+    }
+
+    void remove(int p)
+    {
+        if (parent_[at(p)] == NO_NODE) {
+            return;
+        }
+        int q = NO_NODE;
+        if (right_[at(p)] == NO_NODE) {
+            q = left_[at(p)];
+        } else if (left_[at(p)] == NO_NODE) {
+            q = right_[at(p)];
+        } else {
+            q = left_[at(p)];
+            if (right_[at(q)] != NO_NODE) {
+                while (right_[at(q)] != NO_NODE) {
+                    q = right_[at(q)];
+                }
+                right_[at(parent_[at(q)])] = left_[at(q)];
+                parent_[at(left_[at(q)])] = parent_[at(q)];
+                left_[at(q)] = left_[at(p)];
+                parent_[at(left_[at(p)])] = q;
+            }
+            right_[at(q)] = right_[at(p)];
+            parent_[at(right_[at(p)])] = q;
+        }
+        parent_[at(q)] = parent_[at(p)];
+        const int up = parent_[at(p)];
+        (right_[at(up)] == p ? right_[at(up)] : left_[at(up)]) = q;
+        parent_[at(p)] = NO_NODE;
+    }
+
+    int left(int node) const { return left_[at(node)]; }
+    int right(int node) const { return right_[at(node)]; }
+    int parent(int node) const { return parent_[at(node)]; }
+
+    int match_pos = 0;
+    int match_len = 0;
+
+private:
+    static std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+    const Window& window_;
+    std::array<int, WINDOW_SIZE> left_{};
+    std::array<int, WINDOW_SIZE + 257> right_{};
+    std::array<int, WINDOW_SIZE + 1> parent_{};
+};
+
+/// Every link of both, for the positions in a tree and for the roots. The
+/// links of a position in no tree are stale by design and not compared.
+void expect_same_links(const MatchTrees& fast, const PlainTrees& plain)
+{
+    for (int node = 0; node < WINDOW_SIZE; ++node) {
+        ASSERT_EQ(fast.parent(node), plain.parent(node)) << "parent of " << node;
+        if (plain.parent(node) != NO_NODE) {
+            ASSERT_EQ(fast.left(node), plain.left(node)) << "left of " << node;
+            ASSERT_EQ(fast.right(node), plain.right(node)) << "right of " << node;
+        }
+    }
+    for (int b = 0; b < 256; ++b) {
+        ASSERT_EQ(fast.top(static_cast<std::uint8_t>(b)), plain.right(MatchTrees::root_of(static_cast<std::uint8_t>(b))))
+            << "root of " << b;
+    }
+}
+
+struct DataKind {
+    const char* name;
+    std::vector<std::uint8_t> (*make)(std::size_t size, std::mt19937& random);
+};
+
+std::vector<std::uint8_t> few_symbols(std::size_t size, std::mt19937& random)
+{
+    std::vector<std::uint8_t> data(size);
+    for (auto& byte : data) {
+        byte = static_cast<std::uint8_t>(random() % 3);
+    }
+    return data;
+}
+
+std::vector<std::uint8_t> runs_and_noise(std::size_t size, std::mt19937& random)
+{
+    std::vector<std::uint8_t> data(size);
+    std::uint8_t current = 0;
+    for (auto& byte : data) {
+        if (random() % 40 == 0) {
+            current = static_cast<std::uint8_t>(random());
+        }
+        byte = random() % 97 == 0 ? static_cast<std::uint8_t>(random()) : current;
+    }
+    return data;
+}
+
+std::vector<std::uint8_t> periodic_with_edits(std::size_t size, std::mt19937& random)
+{
+    // Repeats of one period, now and then changed: long copies that break
+    // off, and strings whose first eight bytes match while the rest differ.
+    const std::size_t period = 5 + random() % 30;
+    std::vector<std::uint8_t> data(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        data[i] = i < period ? static_cast<std::uint8_t>(0x61 + random() % 4) : data[i - period];
+        if (random() % 200 == 0) {
+            data[i] ^= 1;
+        }
+    }
+    return data;
+}
+
+std::vector<std::uint8_t> wide_random(std::size_t size, std::mt19937& random)
+{
+    std::vector<std::uint8_t> data(size);
+    for (auto& byte : data) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    return data;
+}
+
+TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
+{
+    const DataKind kinds[] = {
+        {"few symbols", few_symbols},
+        {"runs and noise", runs_and_noise},
+        {"periodic with edits", periodic_with_edits},
+        {"wide random", wide_random},
+    };
+    for (const DataKind& kind : kinds) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(kind.name) + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            const std::vector<std::uint8_t> data = kind.make(9000 + 1000 * seed, random);
+
+            Window window{};
+            MatchTrees fast(window);
+            PlainTrees plain(window);
+            const auto expect_same_match = [&](int pos) {
+                ASSERT_EQ(fast.match_len, plain.match_len) << "at position " << pos;
+                if (plain.match_len != 0) {
+                    ASSERT_EQ(fast.match_pos, plain.match_pos) << "at position " << pos;
+                }
+            };
+
+            // The look-ahead, then the seeding of the positions before it.
+            std::size_t next = 0;
+            for (int i = 0; i < MAX_MATCH; ++i) {
+                window[static_cast<std::size_t>(START_POS + i)] = data[next++];
+            }
+            for (int i = 1; i <= MAX_MATCH; ++i) {
+                fast.tree_insert(START_POS - i);
+                plain.insert(START_POS - i);
+                expect_same_match(START_POS - i);
+            }
+            int cur = START_POS;
+            fast.tree_insert(cur);
+            plain.insert(cur);
+            expect_same_match(cur);
+
+            // Slide: remove the oldest position, store the next byte there
+            // (and in the mirror), insert the new current position; at the
+            // end, slide on without bytes, as the encoder's tail does.
+            int oldest = 0;
+            const auto slide = [&](bool with_byte) {
+                fast.tree_remove(oldest);
+                plain.remove(oldest);
+                if (with_byte) {
+                    window[static_cast<std::size_t>(oldest)] = data[next];
+                    if (oldest < MAX_MATCH - 1) {
+                        window[static_cast<std::size_t>(WINDOW_SIZE + oldest)] = data[next];
+                    }
+                    ++next;
+                }
+                oldest = (oldest + 1) % WINDOW_SIZE;
+                cur = (cur + 1) % WINDOW_SIZE;
+                fast.tree_insert(cur);
+                plain.insert(cur);
+                expect_same_match(cur);
+            };
+            while (next < data.size()) {
+                slide(true);
+                if (next % 997 == 0) {
+                    expect_same_links(fast, plain);
+                }
+            }
+            for (int i = 1; i < MAX_MATCH; ++i) {
+                slide(false);
+            }
+            expect_same_links(fast, plain);
+        }
+    }
+}
+
+}  // namespace
