@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace torvik::lzss {
 
@@ -215,8 +216,10 @@ void Decoder::flush_output(bool keep_history)
 
 std::uint64_t decode_stream(ByteSource& source, ByteSink& sink)
 {
-    Decoder decoder(source, sink);
-    return decoder.run();
+    // About 85 KB of buffers: on the heap, not on a caller's thread stack,
+    // which may be small. One allocation per run, none while decoding.
+    const auto decoder = std::make_unique<Decoder>(source, sink);
+    return decoder->run();
 }
 
 std::vector<std::uint8_t> decode(std::span<const std::uint8_t> stream)

@@ -5,6 +5,7 @@
 #include "torvik/lzss/window.hpp"
 
 #include <array>
+#include <memory>
 #include <span>
 
 namespace torvik::lzss {
@@ -181,9 +182,11 @@ void Encoder::slide()
 EncodeStats encode_stream(ByteSource& source, ByteSink& sink, EncodeObserver& observer)
 {
     // Each run gets its own zeroed window and trees: the same bytes as a
-    // process that codes once from zeroed static storage.
-    Encoder encoder(source, sink, observer);
-    return encoder.run();
+    // process that codes once from zeroed static storage. They take about
+    // 70 KB, so they live on the heap rather than on a caller's thread
+    // stack, which may be small: one allocation per run, none while coding.
+    const auto encoder = std::make_unique<Encoder>(source, sink, observer);
+    return encoder->run();
 }
 
 EncodeStats encode_stream(ByteSource& source, ByteSink& sink)
