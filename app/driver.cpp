@@ -30,11 +30,7 @@ public:
 int run_checked(int argc, const char* const* argv)
 {
     // The command line is judged before any file is touched.
-    if (argc != 4) {
-        print(messages::USAGE_SCREEN.view());
-        return 1;
-    }
-    const std::string_view switch_text = argv[1];
+    const std::string_view switch_text = argc == 4 ? argv[1] : "";
     const std::optional<nolt::Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
     if (!mode) {
         print(messages::USAGE_SCREEN.view());

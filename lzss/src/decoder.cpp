@@ -2,7 +2,6 @@
 
 #include "torvik/lzss/window.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>

@@ -8,29 +8,24 @@ namespace torvik::lzss {
 
 namespace {
 
-/// How many of the bytes a[1..17] equal b[1..17] before the first that
-/// differs, plus 1 (byte 0 is equal throughout a tree): 1 to MAX_MATCH.
-/// Eight bytes at a time; the result is the same as a byte-by-byte scan.
-int common_length(const std::uint8_t* a, const std::uint8_t* b)
+/// The common length of two strings of one tree whose bytes 1-8 are known
+/// to be equal: 9 plus the equal bytes among 9-17, so 9 to MAX_MATCH.
+int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
 {
-    const auto first_difference = [](std::uint64_t x, std::uint64_t y) {
+    constexpr int FIRST = 9;
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a + FIRST, sizeof x);
+    std::memcpy(&y, b + FIRST, sizeof y);
+    if (x != y) {
         const std::uint64_t diff = x ^ y;
         if constexpr (std::endian::native == std::endian::little) {
-            return std::countr_zero(diff) / 8;
+            return FIRST + std::countr_zero(diff) / 8;
         } else {
-            return std::countl_zero(diff) / 8;
-        }
-    };
-    for (int offset = 1; offset + 8 <= MAX_MATCH; offset += 8) {
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, a + offset, sizeof x);
-        std::memcpy(&y, b + offset, sizeof y);
-        if (x != y) {
-            return offset + first_difference(x, y);
+            return FIRST + std::countl_zero(diff) / 8;
         }
     }
-    // 1 + 2 * 8 = 17: one byte is left.
+    // 9 + 8 = 17: one byte is left.
     return a[MAX_MATCH - 1] == b[MAX_MATCH - 1] ? MAX_MATCH : MAX_MATCH - 1;
 }
 
@@ -117,7 +112,7 @@ void MatchTrees::tree_insert(int pos)
             direction = key_prefix > node_prefix ? RIGHT : LEFT;
         } else {
             const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
-            length = common_length(key, other);
+            length = common_length_beyond_prefix(key, other);
             direction = length < MAX_MATCH && key[length] > other[length] ? RIGHT : LEFT;
         }
         // Strictly longer only: a tie keeps the node met first. Chosen by a
