@@ -14,16 +14,28 @@ namespace {
 
 constexpr std::int64_t MAX_OUTPUT_ID = 65535;
 
+/// The library's compression mode for one of the three compressing modes.
+nolt::PackMode pack_mode(Mode mode)
+{
+    switch (mode) {
+    case Mode::Cut: return nolt::PackMode::Cut;
+    case Mode::Auto: return nolt::PackMode::Auto;
+    case Mode::Forced:
+    case Mode::Expand: break;  // Expand compresses nothing and never asks
+    }
+    return nolt::PackMode::Forced;
+}
+
 /// Prints the encoder's progress counter and its statistics lines.
 class ConsoleReport final : public lzss::EncodeObserver {
 public:
-    void progress(std::uint32_t bytes_in) override { print(messages::progress_counter(bytes_in)); }
+    void progress(std::uint64_t bytes_in) override { print(messages::progress_counter(bytes_in)); }
 
     void finished(const lzss::EncodeStats& stats) override
     {
         print(messages::INPUT_SIZE.with(stats.bytes_in));
         print(messages::OUTPUT_SIZE.with(stats.code_bytes_out));
-        print(messages::RATIO.with(stats.ratio_percent()));
+        print(messages::RATIO.with(messages::ratio_percent(stats.bytes_in, stats.code_bytes_out)));
     }
 };
 
@@ -31,7 +43,7 @@ int run_checked(int argc, const char* const* argv)
 {
     // The command line is judged before any file is touched.
     const std::string_view switch_text = argc == 4 ? argv[1] : "";
-    const std::optional<nolt::Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
+    const std::optional<Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
     if (!mode) {
         print(messages::USAGE_SCREEN.view());
         return 1;
@@ -41,35 +53,35 @@ int run_checked(int argc, const char* const* argv)
     // under the output's name untouched.
     InputFile input;
     if (!input.open(argv[2])) {
-        throw ToolFailure(Failure::input_not_opened);
+        throw ToolFailure(Failure::InputNotOpened);
     }
     // A directory may open and then read as empty, a device may never end,
     // a pipe cannot be measured or read twice: only a regular file will do.
     if (!is_regular_file(input.stream())) {
-        throw ToolFailure(Failure::input_not_opened);
+        throw ToolFailure(Failure::InputNotOpened);
     }
     // Creating the output truncates it: were it the input, the data would
     // be gone before a byte of it was read.
     if (names_same_file(input.stream(), argv[3])) {
-        throw ToolFailure(Failure::same_file);
+        throw ToolFailure(Failure::SameFile);
     }
     OutputFile output;
     if (!output.open(argv[3])) {
-        throw ToolFailure(Failure::output_not_created);
+        throw ToolFailure(Failure::OutputNotCreated);
     }
     const std::int64_t output_id = parse_output_id(switch_text.substr(1));
     if (output_id < 0 || output_id > MAX_OUTPUT_ID) {
-        throw ToolFailure(Failure::invalid_id);
+        throw ToolFailure(Failure::InvalidId);
     }
     const auto id = static_cast<std::uint16_t>(output_id);
 
-    if (*mode == nolt::Mode::Expand) {
-        const std::uint16_t data_size = nolt::unpack_file(input, output, id);
+    if (*mode == Mode::Expand) {
+        const nolt::ExpandedSizes sizes = nolt::unpack_file(input, output, id);
         finish_files(input, output);
-        print(messages::EXPANDED_SIZE.with(data_size));
+        print(messages::EXPANDED_SIZE.with(sizes.data_size));
     } else {
         ConsoleReport report;
-        nolt::pack_file(*mode, input, output, id, report);
+        nolt::pack_file(pack_mode(*mode), input, output, id, report);
         finish_files(input, output);
     }
     print(messages::SUCCESS.view());
@@ -78,14 +90,14 @@ int run_checked(int argc, const char* const* argv)
 
 }  // namespace
 
-std::optional<nolt::Mode> mode_for_switch(char letter)
+std::optional<Mode> mode_for_switch(char letter)
 {
     // Compared as ASCII byte values, whatever the compiler's character set.
     switch (static_cast<unsigned char>(letter)) {
-    case 0x43: case 0x63: return nolt::Mode::Cut;     // C c
-    case 0x45: case 0x65: return nolt::Mode::Auto;    // E e
-    case 0x46: case 0x66: return nolt::Mode::Forced;  // F f
-    case 0x44: case 0x64: return nolt::Mode::Expand;  // D d
+    case 0x43: case 0x63: return Mode::Cut;     // C c
+    case 0x45: case 0x65: return Mode::Auto;    // E e
+    case 0x46: case 0x66: return Mode::Forced;  // F f
+    case 0x44: case 0x64: return Mode::Expand;  // D d
     default: return std::nullopt;
     }
 }

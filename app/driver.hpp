@@ -9,9 +9,17 @@
 
 namespace torvik::app {
 
+/// The operating mode, chosen by the switch letter.
+enum class Mode {
+    Cut,     // c: drop an FRBM header, compress the payload in LZDT form
+    Auto,    // e: LZBM form for an FRBM file, LZDT form for anything else
+    Forced,  // f: compress the whole input in LZDT form, header or not
+    Expand,  // d: expand a NOLT file
+};
+
 /// The mode for a switch letter, upper or lower case alike; nothing for any
 /// other character.
-std::optional<nolt::Mode> mode_for_switch(char letter);
+std::optional<Mode> mode_for_switch(char letter);
 
 /// The value of an ID text: 0 for an empty text, the decimal value of a text
 /// of ASCII digits alone (leading zeros allowed, any number of digits, a

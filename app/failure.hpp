@@ -8,12 +8,12 @@
 namespace torvik::app {
 
 enum class Failure {
-    input_not_opened,    // the input file cannot be opened for reading
-    output_not_created,  // the output file cannot be created
-    invalid_id,          // the ID after the switch letter is not 0 to 65535
-    same_file,           // the output names the input file itself
-    input_read_failed,   // a read of the input failed partway
-    output_write_failed, // a write, the final flush or the close of the output failed
+    InputNotOpened,     // the input file cannot be opened for reading
+    OutputNotCreated,   // the output file cannot be created
+    InvalidId,          // the ID after the switch letter is not 0 to 65535
+    SameFile,           // the output names the input file itself
+    InputReadFailed,    // a read of the input failed partway
+    OutputWriteFailed,  // a write, the final flush or the close of the output failed
 };
 
 class ToolFailure : public std::exception {

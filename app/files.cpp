@@ -10,24 +10,6 @@ bool InputFile::open(const char* path)
     return file_ != nullptr;
 }
 
-std::optional<std::uint64_t> InputFile::size()
-{
-    if (std::fseek(file_.get(), 0, SEEK_END) != 0) {
-        return std::nullopt;
-    }
-    const long end = std::ftell(file_.get());
-    if (end < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(end);
-}
-
-void InputFile::seek(std::uint64_t offset)
-{
-    std::rewind(file_.get());  // also clears the end-of-file state
-    std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET);
-}
-
 std::size_t InputFile::read(std::span<std::uint8_t> buffer)
 {
     const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file_.get());
@@ -62,13 +44,6 @@ void OutputFile::write(std::span<const std::uint8_t> bytes)
     }
 }
 
-void OutputFile::seek(std::uint64_t offset)
-{
-    if (std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) {
-        write_failed_ = true;
-    }
-}
-
 bool OutputFile::close()
 {
     std::FILE* const file = file_.release();
@@ -87,11 +62,11 @@ void finish_files(InputFile& input, OutputFile& output)
     const bool written = output.close();
     if (!read_whole) {
         output.discard();
-        throw ToolFailure(Failure::input_read_failed);
+        throw ToolFailure(Failure::InputReadFailed);
     }
     if (!written) {
         output.discard();
-        throw ToolFailure(Failure::output_write_failed);
+        throw ToolFailure(Failure::OutputWriteFailed);
     }
 }
 

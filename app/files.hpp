@@ -5,12 +5,11 @@
 // told apart from the end of the data once coding is over.
 #pragma once
 
-#include "torvik/nolt/container.hpp"
+#include "torvik/lzss/byte_stream.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -23,20 +22,13 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace detail
 
-class InputFile final : public nolt::SeekableSource {
+class InputFile final : public lzss::ByteSource {
 public:
     /// Opens `path` for binary reading; false if it cannot be opened.
     bool open(const char* path);
 
     /// Takes over a stream already open for binary reading.
     void adopt(std::FILE* stream) { file_.reset(stream); }
-
-    /// The file's length, measured by seeking to its end; nothing if the
-    /// stream cannot tell.
-    std::optional<std::uint64_t> size() override;
-
-    /// Moves to `offset` bytes from the start, leaving no end-of-file state.
-    void seek(std::uint64_t offset) override;
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
 
@@ -49,7 +41,7 @@ private:
     bool read_failed_ = false;  // a read ended in an error, not at the end
 };
 
-class OutputFile final : public nolt::SeekableSink {
+class OutputFile final : public lzss::ByteSink {
 public:
     /// Creates `path`, or truncates it, for binary writing; false on failure.
     bool open(const char* path);
@@ -59,9 +51,6 @@ public:
     void adopt(std::FILE* stream) { file_.reset(stream); }
 
     void write(std::span<const std::uint8_t> bytes) override;
-
-    /// Moves to `offset` bytes from the start, to rewrite what stands there.
-    void seek(std::uint64_t offset) override;
 
     /// Writes out what is buffered and closes; false if that or any earlier
     /// write failed.
@@ -84,7 +73,7 @@ private:
 /// Closes both files after a conversion, input first, and makes sure that
 /// nothing was lost on the way: the codec takes a failed read for the end
 /// of the data and does not see failed writes, so both are caught here.
-/// Throws input_read_failed or output_write_failed, leaving the output
+/// Throws InputReadFailed or OutputWriteFailed, leaving the output
 /// emptied, rather than let a damaged file pass for a good one.
 void finish_files(InputFile& input, OutputFile& output);
 

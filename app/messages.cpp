@@ -52,7 +52,13 @@ std::string NumberLine::with(std::uint64_t value) const
     return line;
 }
 
-std::string progress_counter(std::uint32_t bytes_in)
+std::uint64_t ratio_percent(std::uint64_t bytes_in, std::uint64_t bytes_out)
+{
+    // Never asked for an empty input, which prints no statistics.
+    return bytes_in == 0 ? 0 : bytes_out * 100 / bytes_in;
+}
+
+std::string progress_counter(std::uint64_t bytes_in)
 {
     constexpr std::size_t WIDTH = 12;
     const std::string digits = decimal(bytes_in);
@@ -65,12 +71,12 @@ std::string progress_counter(std::uint32_t bytes_in)
 std::string_view failure_message(Failure failure)
 {
     switch (failure) {
-    case Failure::input_not_opened: return INPUT_NOT_OPENED.view();
-    case Failure::output_not_created: return OUTPUT_NOT_CREATED.view();
-    case Failure::invalid_id: return INVALID_ID.view();
-    case Failure::same_file: return SAME_FILE.view();
-    case Failure::input_read_failed: return INPUT_READ_FAILED.view();
-    case Failure::output_write_failed: return OUTPUT_WRITE_FAILED.view();
+    case Failure::InputNotOpened: return INPUT_NOT_OPENED.view();
+    case Failure::OutputNotCreated: return OUTPUT_NOT_CREATED.view();
+    case Failure::InvalidId: return INVALID_ID.view();
+    case Failure::SameFile: return SAME_FILE.view();
+    case Failure::InputReadFailed: return INPUT_READ_FAILED.view();
+    case Failure::OutputWriteFailed: return OUTPUT_WRITE_FAILED.view();
     }
     return INPUT_NOT_OPENED.view();  // unreachable: every Failure is listed above
 }
@@ -78,9 +84,9 @@ std::string_view failure_message(Failure failure)
 std::string_view failure_message(nolt::ErrorKind refusal)
 {
     switch (refusal) {
-    case nolt::ErrorKind::input_too_large: return INPUT_TOO_LARGE.view();
-    case nolt::ErrorKind::not_frbm_file: return NOT_FRBM_FILE.view();
-    case nolt::ErrorKind::not_nolt_file: return NOT_NOLT_FILE.view();
+    case nolt::ErrorKind::InputTooLarge: return INPUT_TOO_LARGE.view();
+    case nolt::ErrorKind::NotFrbmFile: return NOT_FRBM_FILE.view();
+    case nolt::ErrorKind::NotNoltFile: return NOT_NOLT_FILE.view();
     }
     return NOT_NOLT_FILE.view();  // unreachable: every ErrorKind is listed above
 }

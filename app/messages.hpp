@@ -70,7 +70,12 @@ inline constexpr NumberLine EXPANDED_SIZE{detail::EXPANDED_SIZE_BEFORE.view(), d
 
 /// "%12lu\r": the progress counter, right-aligned in 12 columns, ending in a
 /// carriage return so that each count overwrites the one before.
-std::string progress_counter(std::uint32_t bytes_in);
+std::string progress_counter(std::uint64_t bytes_in);
+
+/// The ratio line's number: the token stream's size as a whole percentage
+/// of the input's, the remainder dropped. The input is at most 65,536 bytes,
+/// so this is the same number that 32-bit arithmetic gives.
+std::uint64_t ratio_percent(std::uint64_t bytes_in, std::uint64_t bytes_out);
 
 /// The error message for a failure.
 std::string_view failure_message(Failure failure);

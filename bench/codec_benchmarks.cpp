@@ -19,7 +19,8 @@
 // as a caller that codes one file at a time would see.
 #include "corpus.hpp"
 
-#include <torvik/lzss/byte_stream.hpp>
+#include "memory_io.hpp"
+
 #include <torvik/lzss/decoder.hpp>
 #include <torvik/lzss/encoder.hpp>
 

@@ -1,9 +1,15 @@
 // Arbitrary files through the container layer in every mode, as the tool
-// runs it: on real (temporary) files. A refusal must come before any output;
-// an accepted file must give a NOLT file whose fields agree with its token
-// stream, and an expansion exactly the rebuilt header and the decoded stream.
+// runs it: on real (temporary) files. The expectations are worked out here
+// from the file layouts, not from the library's own helpers:
+//   - a refusal comes for exactly the inputs that the rules refuse, and
+//     before any output;
+//   - every header field of a NOLT file agrees with the input and with the
+//     file's own length;
+//   - expanding it again gives back the payload, behind a rebuilt FRBM
+//     header for the LZBM form;
+//   - expanding any file that reads as a NOLT file writes the header that
+//     its fields call for, and reports the sizes it wrote.
 #include "files.hpp"
-#include "torvik/lzss/decoder.hpp"
 #include "torvik/nolt/container.hpp"
 
 #include <algorithm>
@@ -11,12 +17,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace {
 
-using torvik::nolt::Mode;
+using torvik::nolt::ErrorKind;
+using torvik::nolt::PackMode;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t ID = 0x1234;
+constexpr std::size_t FRBM_HEADER = 48;
+constexpr std::size_t LZDT_HEADER = 12;
+constexpr std::size_t LZBM_HEADER = 52;
 
 void check(bool condition)
 {
@@ -25,18 +39,29 @@ void check(bool condition)
     }
 }
 
+unsigned u16_at(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return bytes[offset] | (unsigned{bytes[offset + 1]} << 8);
+}
+
+bool tag_at(std::span<const std::uint8_t> bytes, std::size_t offset, char first, char second)
+{
+    return bytes[offset] == static_cast<std::uint8_t>(first) && bytes[offset + 1] == static_cast<std::uint8_t>(second);
+}
+
 std::FILE* file_holding(std::span<const std::uint8_t> bytes)
 {
     std::FILE* file = std::tmpfile();
     check(file != nullptr);
-    check(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
     std::rewind(file);
     return file;
 }
 
-std::vector<std::uint8_t> contents(std::FILE* file)
+Bytes contents(std::FILE* file)
 {
-    std::vector<std::uint8_t> bytes;
+    std::fflush(file);
+    Bytes bytes;
     std::rewind(file);
     for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
         bytes.push_back(static_cast<std::uint8_t>(c));
@@ -44,16 +69,16 @@ std::vector<std::uint8_t> contents(std::FILE* file)
     return bytes;
 }
 
-std::vector<std::uint8_t> tail(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    return offset >= bytes.size() ? std::vector<std::uint8_t>{}
-                                  : std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                                                              bytes.end());
-}
+/// One run of pack_file (a mode) or unpack_file (no mode) on temporary
+/// files: what it wrote, its sizes for an expansion, or its refusal.
+struct Run {
+    Bytes output;
+    std::optional<ErrorKind> refusal;
+    torvik::nolt::ExpandedSizes sizes;
+};
 
-void run_mode(Mode mode, std::span<const std::uint8_t> data)
+Run run(std::optional<PackMode> mode, std::span<const std::uint8_t> data)
 {
-    constexpr std::uint16_t ID = 0x1234;
     torvik::app::InputFile input;
     input.adopt(file_holding(data));
     std::FILE* const out = std::tmpfile();
@@ -61,37 +86,103 @@ void run_mode(Mode mode, std::span<const std::uint8_t> data)
     torvik::app::OutputFile output;
     output.adopt(out);
 
+    Run result;
     try {
-        if (mode == Mode::Expand) {
-            const std::uint16_t data_size = torvik::nolt::unpack_file(input, output, ID);
-            std::fflush(out);
-            const torvik::nolt::UnpackPlan plan = torvik::nolt::plan_unpack(data.first(std::min<std::size_t>(data.size(), 52)));
-            check(plan.data_size == data_size);
-            std::vector<std::uint8_t> expected = torvik::nolt::unpack_header(plan, ID);
-            const std::vector<std::uint8_t> body = torvik::lzss::decode(tail(data, plan.stream_offset));
-            expected.insert(expected.end(), body.begin(), body.end());
-            check(contents(out) == expected);
-        } else {
+        if (mode) {
             torvik::lzss::EncodeObserver quiet;
-            torvik::nolt::pack_file(mode, input, output, ID, quiet);
-            std::fflush(out);
-            check(data.size() <= torvik::nolt::MAX_PACK_INPUT_SIZE);
-            const std::vector<std::uint8_t> packed = contents(out);
-            const torvik::nolt::UnpackPlan plan = torvik::nolt::plan_unpack(packed);
-            check(torvik::nolt::read_u16(packed, 4) == (packed.size() + 15) / 16);
-            check(torvik::nolt::read_u16(packed, 6) == ID);
-            const std::vector<std::uint8_t> payload = torvik::lzss::decode(tail(packed, plan.stream_offset));
-            const std::size_t offset = data.size() - payload.size();
-            check(offset == 0 || (offset == 48 && mode != Mode::Forced));
-            check(payload == tail(data, offset));
-            check(plan.data_size == (payload.size() & 0xFFFF));
+            torvik::nolt::pack_file(*mode, input, output, ID, quiet);
+        } else {
+            result.sizes = torvik::nolt::unpack_file(input, output, ID);
         }
-    } catch (const torvik::nolt::Error&) {
-        // Refused before writing: nothing may have reached the output.
-        std::fflush(out);
-        check(contents(out).empty());
+    } catch (const torvik::nolt::Error& refusal) {
+        result.refusal = refusal.kind();
     }
-    check(!input.read_failed());
+    check(!input.read_failed() && !output.write_failed());
+    result.output = contents(out);
+    return result;
+}
+
+bool is_frbm(std::span<const std::uint8_t> data)
+{
+    return data.size() >= FRBM_HEADER && tag_at(data, 2, 'B', 'M');
+}
+
+/// The FRBM header that expanding an LZBM file with `descriptor` and
+/// `data_size` writes.
+Bytes rebuilt_frbm_header(std::span<const std::uint8_t> descriptor, unsigned data_size)
+{
+    const std::size_t paragraphs = (FRBM_HEADER + data_size + 15) / 16;
+    Bytes header(FRBM_HEADER);
+    header[0] = 0x46;  // "FR"
+    header[1] = 0x52;
+    header[2] = 0x42;  // "BM"
+    header[3] = 0x4D;
+    header[4] = static_cast<std::uint8_t>(paragraphs & 0xFF);
+    header[5] = static_cast<std::uint8_t>(paragraphs >> 8);
+    header[6] = ID & 0xFF;
+    header[7] = ID >> 8;
+    std::copy(descriptor.begin(), descriptor.end(), header.begin() + 8);
+    return header;
+}
+
+void check_compression(PackMode mode, std::span<const std::uint8_t> data)
+{
+    const Run packed = run(mode, data);
+    const bool frbm = mode != PackMode::Forced && is_frbm(data);
+    if (data.size() > torvik::nolt::MAX_PACK_INPUT_SIZE) {
+        check(packed.refusal == ErrorKind::InputTooLarge && packed.output.empty());
+        return;
+    }
+    if (mode == PackMode::Cut && !frbm) {
+        check(packed.refusal == ErrorKind::NotFrbmFile && packed.output.empty());
+        return;
+    }
+    check(!packed.refusal);
+
+    const bool lzbm = frbm && mode == PackMode::Auto;
+    const std::span<const std::uint8_t> payload = frbm ? data.subspan(FRBM_HEADER) : data;
+    const Bytes& file = packed.output;
+    check(file.size() >= (lzbm ? LZBM_HEADER : LZDT_HEADER));
+    check(tag_at(file, 0, 'F', 'R') && tag_at(file, 2, 'L', 'Z'));
+    check(u16_at(file, 4) == (file.size() + 15) / 16);
+    check(u16_at(file, 6) == ID);
+    check(lzbm ? tag_at(file, 8, 'B', 'M') : tag_at(file, 8, 'D', 'T'));
+    check(u16_at(file, 10) == (payload.size() & 0xFFFF));
+    if (lzbm) {
+        check(std::equal(data.begin() + 8, data.begin() + FRBM_HEADER, file.begin() + LZDT_HEADER));
+    }
+    // Nothing costs more than a literal, and a flag byte per eight.
+    const std::size_t stream_size = file.size() - (lzbm ? LZBM_HEADER : LZDT_HEADER);
+    check(stream_size <= payload.size() + (payload.size() + 7) / 8);
+
+    const Run expanded = run(std::nullopt, file);
+    check(!expanded.refusal && expanded.sizes.agree() && expanded.sizes.payload_size == payload.size());
+    Bytes expected = lzbm ? rebuilt_frbm_header(data.subspan(8, FRBM_HEADER - 8), u16_at(file, 10)) : Bytes{};
+    expected.insert(expected.end(), payload.begin(), payload.end());
+    check(expanded.output == expected);
+}
+
+void check_expansion(std::span<const std::uint8_t> data)
+{
+    const Run expanded = run(std::nullopt, data);
+    const bool nolt = data.size() >= LZDT_HEADER && tag_at(data, 0, 'F', 'R') && tag_at(data, 2, 'L', 'Z');
+    const bool lzbm = nolt && tag_at(data, 8, 'B', 'M');
+    if (!nolt || (lzbm && data.size() < LZBM_HEADER)) {
+        check(expanded.refusal == ErrorKind::NotNoltFile && expanded.output.empty());
+        return;
+    }
+    check(!expanded.refusal);
+    const unsigned data_size = u16_at(data, 10);
+    check(expanded.sizes.data_size == data_size);
+    const std::size_t header_size = lzbm ? FRBM_HEADER : 0;
+    check(expanded.output.size() == header_size + expanded.sizes.payload_size);
+    if (lzbm) {
+        const Bytes header = rebuilt_frbm_header(data.subspan(LZDT_HEADER, FRBM_HEADER - 8), data_size);
+        check(std::equal(header.begin(), header.end(), expanded.output.begin()));
+    }
+    // A reference of two bytes gives at most 18: no stream expands further.
+    const std::size_t stream_size = data.size() - (lzbm ? LZBM_HEADER : LZDT_HEADER);
+    check(expanded.sizes.payload_size <= 9 * std::uint64_t{stream_size});
 }
 
 }  // namespace
@@ -103,8 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
     const std::span<const std::uint8_t> bytes(data, size);
-    for (const Mode mode : {Mode::Cut, Mode::Auto, Mode::Forced, Mode::Expand}) {
-        run_mode(mode, bytes);
+    for (const PackMode mode : {PackMode::Cut, PackMode::Auto, PackMode::Forced}) {
+        check_compression(mode, bytes);
     }
+    check_expansion(bytes);
     return 0;
 }

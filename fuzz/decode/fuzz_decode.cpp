@@ -1,11 +1,13 @@
 // Any byte sequence is a token stream: the decoder must end, stay inside its
 // buffers, and produce no more than a reference can: 18 bytes from 2.
+#include "memory_io.hpp"
 #include "torvik/lzss/decoder.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

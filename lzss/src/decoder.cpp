@@ -1,6 +1,7 @@
 #include "torvik/lzss/decoder.hpp"
 
-#include "torvik/lzss/window.hpp"
+#include "memory_io.hpp"
+#include "torvik/lzss/format.hpp"
 
 #include <array>
 #include <cstring>

@@ -1,8 +1,9 @@
 #include "torvik/lzss/encoder.hpp"
 
 #include "buffered_io.hpp"
-#include "torvik/lzss/match_trees.hpp"
-#include "torvik/lzss/window.hpp"
+#include "match_trees.hpp"
+#include "memory_io.hpp"
+#include "window.hpp"
 
 #include <array>
 #include <memory>
@@ -14,7 +15,7 @@ namespace {
 
 /// The progress counter is reported each time the input count first passes
 /// another multiple of this.
-constexpr std::uint32_t PROGRESS_STEP = 1024;
+constexpr std::uint64_t PROGRESS_STEP = 1024;
 
 /// One coding run. The state is that of the format's description: the
 /// window with look-ahead and coded bytes, the trees over it, and the group
@@ -55,7 +56,7 @@ private:
     int cur_pos_ = START_POS;      // first look-ahead byte: where the string being coded begins
     int oldest_pos_ = 0;           // position the next input byte replaces: cur_pos_ + MAX_MATCH
     int lookahead_len_ = 0;        // uncoded bytes from cur_pos_ on
-    std::uint32_t next_progress_ = 0;  // report progress once bytes_in exceeds this
+    std::uint64_t next_progress_ = 0;  // report progress once bytes_in exceeds this
     EncodeStats stats_{};
 };
 
@@ -70,7 +71,7 @@ EncodeStats Encoder::run()
         window_[at(START_POS + lookahead_len_)] = static_cast<std::uint8_t>(byte);
         ++lookahead_len_;
     }
-    stats_.bytes_in = static_cast<std::uint32_t>(lookahead_len_);
+    stats_.bytes_in = static_cast<std::uint64_t>(lookahead_len_);
     if (lookahead_len_ == 0) {
         return stats_;
     }
@@ -93,7 +94,7 @@ EncodeStats Encoder::run()
 
         const int step = trees_.match_len;  // bytes the item covers
         const int arrived = refill(step);
-        stats_.bytes_in += static_cast<std::uint32_t>(arrived);
+        stats_.bytes_in += static_cast<std::uint64_t>(arrived);
         if (stats_.bytes_in > next_progress_) {
             observer_.progress(stats_.bytes_in);
             next_progress_ += PROGRESS_STEP;
@@ -130,7 +131,7 @@ void Encoder::add_item()
 void Encoder::end_group()
 {
     out_.put(std::span(code_buffer_).first(at(code_fill_)));
-    stats_.code_bytes_out += static_cast<std::uint32_t>(code_fill_);
+    stats_.code_bytes_out += static_cast<std::uint64_t>(code_fill_);
     code_buffer_[0] = 0;
     code_fill_ = 1;
     flag_mask_ = 1;
@@ -195,13 +196,20 @@ EncodeStats encode_stream(ByteSource& source, ByteSink& sink)
     return encode_stream(source, sink, quiet);
 }
 
-std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data)
+std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data, EncodeObserver& observer)
 {
     std::vector<std::uint8_t> stream;
+    stream.reserve(static_cast<std::size_t>(max_encoded_size(data.size())));
     SpanSource source(data);
     VectorSink sink(stream);
-    encode_stream(source, sink);
+    encode_stream(source, sink, observer);
     return stream;
+}
+
+std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data)
+{
+    EncodeObserver quiet;
+    return encode(data, quiet);
 }
 
 }  // namespace torvik::lzss

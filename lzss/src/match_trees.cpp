@@ -1,4 +1,4 @@
-#include "torvik/lzss/match_trees.hpp"
+#include "match_trees.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "torvik/nolt/headers.hpp"
+#include "headers.hpp"
 
 #include <algorithm>
 

@@ -28,7 +28,7 @@ using torvik::app::Failure;
 using torvik::app::InputFile;
 using torvik::app::OutputFile;
 using torvik::app::ToolFailure;
-using torvik::nolt::Mode;
+using torvik::nolt::PackMode;
 using Bytes = std::vector<std::uint8_t>;
 
 #if defined(__GLIBC__)
@@ -92,9 +92,10 @@ protected:
 
     std::uintmax_t output_size() const { return std::filesystem::file_size(output_path_); }
 
-    /// Runs `mode` on an input that fails from `failing_from` on, as the
-    /// driver does; returns the failure it ended with, if any.
-    std::optional<Failure> run(Mode mode, const Bytes& input, std::size_t failing_from)
+    /// Runs a compression in `mode`, or an expansion without one, on an
+    /// input that fails from `failing_from` on, as the driver does; returns
+    /// the failure it ended with, if any.
+    std::optional<Failure> run(std::optional<PackMode> mode, const Bytes& input, std::size_t failing_from)
     {
         FailingReads stream{input, failing_from};
         InputFile in;
@@ -102,11 +103,11 @@ protected:
         OutputFile out;
         EXPECT_TRUE(out.open(output_path_.string().c_str()));
         try {
-            if (mode == Mode::Expand) {
-                torvik::nolt::unpack_file(in, out, 0);
-            } else {
+            if (mode) {
                 torvik::lzss::EncodeObserver quiet;
-                torvik::nolt::pack_file(mode, in, out, 0, quiet);
+                torvik::nolt::pack_file(*mode, in, out, 0, quiet);
+            } else {
+                torvik::nolt::unpack_file(in, out, 0);
             }
             torvik::app::finish_files(in, out);
         } catch (const ToolFailure& failure) {
@@ -122,27 +123,27 @@ protected:
 TEST_F(ReadFailure, EndsCompressionAndExpansionWithTheReadMessageAndAnEmptyOutput)
 {
     const Bytes data = sample_data(20000);
-    const Bytes packed = torvik::nolt::pack(Mode::Forced, data, 0);
+    const Bytes packed = torvik::nolt::pack(PackMode::Forced, data, 0);
     struct Case {
         const char* name;
-        Mode mode;
+        std::optional<PackMode> mode;
         const Bytes* input;
         std::size_t failing_from;
     };
     const Case cases[] = {
-        {"compression, early", Mode::Forced, &data, 100},
-        {"compression, late", Mode::Forced, &data, 19990},
-        {"expansion, in the stream", Mode::Expand, &packed, packed.size() / 2},
+        {"compression, early", PackMode::Forced, &data, 100},
+        {"compression, late", PackMode::Forced, &data, 19990},
+        {"expansion, in the stream", std::nullopt, &packed, packed.size() / 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run(c.mode, *c.input, c.failing_from), Failure::input_read_failed);
+        EXPECT_EQ(run(c.mode, *c.input, c.failing_from), Failure::InputReadFailed);
         EXPECT_EQ(output_size(), 0U);
     }
 
     // The same inputs read without failure go through: the check itself
     // does not refuse good input.
-    EXPECT_EQ(run(Mode::Forced, data, data.size() + 1), std::nullopt);
+    EXPECT_EQ(run(PackMode::Forced, data, data.size() + 1), std::nullopt);
     EXPECT_EQ(output_size(), packed.size());
 }
 
@@ -154,7 +155,7 @@ TEST(ReadFailureMessage, IsTheShiftJisText)
     const std::string expected =
         "\x83\x47\x83\x89\x81\x5B : \x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x93\xC7\x82\xDD"
         "\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-    EXPECT_EQ(torvik::app::messages::failure_message(Failure::input_read_failed), expected);
+    EXPECT_EQ(torvik::app::messages::failure_message(Failure::InputReadFailed), expected);
 }
 
 }  // namespace

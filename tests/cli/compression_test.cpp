@@ -6,6 +6,7 @@
 #include "test_data.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace torvik::cli_test {
 namespace {
@@ -28,7 +29,7 @@ struct StreamCase {
     Bytes stream;                 // the token stream, worked out by hand
     unsigned lzdt_paragraphs;     // (12 + stream length) / 16, rounded up
     unsigned lzbm_paragraphs;     // (52 + stream length) / 16, rounded up
-    std::vector<unsigned long> progress;
+    std::vector<std::uint64_t> progress;
     unsigned ratio;               // stream length * 100 / payload length
 };
 
@@ -133,8 +134,8 @@ TEST_F(CliTest, ProgressIsCountedOnceForTheFirstItemAndThenPerKilobyte)
     // each multiple of 1024. Reaching 4096 exactly prints nothing more.
     struct Case {
         std::size_t size;
-        std::vector<unsigned long> progress;
-        unsigned long stream_length;  // size + size / 8, rounded up
+        std::vector<std::uint64_t> progress;
+        std::uint64_t stream_length;  // size + size / 8, rounded up
         unsigned paragraphs;
         unsigned ratio;
     };
@@ -169,10 +170,10 @@ TEST_F(CliTest, TheLargestAcceptedInputOfZerosIsOneChainOfReferences)
     constexpr unsigned RATIO = 11;                    // 773,800 / 65,536
 
     Bytes stream;
-    std::vector<unsigned long> progress;
+    std::vector<std::uint64_t> progress;
     unsigned cur_pos = 4078;
-    unsigned long bytes_in = 18;  // the first fill
-    unsigned long next_progress = 0;
+    std::uint64_t bytes_in = 18;  // the first fill
+    std::uint64_t next_progress = 0;
     for (unsigned item = 0; item < 3641; ++item) {
         if (item % 8 == 0) {
             stream += '\0';
@@ -183,7 +184,7 @@ TEST_F(CliTest, TheLargestAcceptedInputOfZerosIsOneChainOfReferences)
         // Each item reads as many bytes as it codes until the input is
         // used up; a count is printed when the total first passes 0, 1024,
         // 2048 and so on.
-        bytes_in = std::min(bytes_in + length, 65536UL);
+        bytes_in = std::min<std::uint64_t>(bytes_in + length, 65536);
         if (bytes_in > next_progress) {
             progress.push_back(bytes_in);
             next_progress += 1024;

@@ -92,35 +92,35 @@ Bytes success_line()
     return SUCCESS;
 }
 
-Bytes progress_line(unsigned long count)
+Bytes progress_line(std::uint64_t count)
 {
     const std::string digits = std::to_string(count);
     return std::string(digits.size() < 12 ? 12 - digits.size() : 0, ' ') + digits + "\r";
 }
 
-Bytes statistics_lines(unsigned long bytes_in, unsigned long bytes_out, unsigned ratio_percent)
+Bytes statistics_lines(std::uint64_t bytes_in, std::uint64_t bytes_out, unsigned ratio_percent)
 {
     return INPUT_SIZE_BEFORE + std::to_string(bytes_in) + BYTES_AFTER +     //
            OUTPUT_SIZE_BEFORE + std::to_string(bytes_out) + BYTES_AFTER +  //
            RATIO_BEFORE + std::to_string(ratio_percent) + "%\n";
 }
 
-Bytes compression_stdout(const std::vector<unsigned long>& progress_counts, unsigned long bytes_in,
-                         unsigned long bytes_out, unsigned ratio_percent)
+Bytes compression_stdout(const std::vector<std::uint64_t>& progress_counts, std::uint64_t bytes_in,
+                         std::uint64_t bytes_out, unsigned ratio_percent)
 {
     Bytes result;
-    for (const unsigned long count : progress_counts) {
+    for (const std::uint64_t count : progress_counts) {
         result += progress_line(count);
     }
     return result + statistics_lines(bytes_in, bytes_out, ratio_percent) + SUCCESS;
 }
 
-Bytes expanded_size_line(unsigned long data_size)
+Bytes expanded_size_line(std::uint64_t data_size)
 {
     return EXPANDED_SIZE_BEFORE + std::to_string(data_size) + BYTES_AFTER;
 }
 
-Bytes expansion_stdout(unsigned long data_size)
+Bytes expansion_stdout(std::uint64_t data_size)
 {
     return expanded_size_line(data_size) + SUCCESS;
 }

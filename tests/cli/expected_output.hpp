@@ -83,20 +83,20 @@ Bytes success_line();
 
 /// The progress counter: the count right-aligned in 12 columns, then a
 /// carriage return.
-Bytes progress_line(unsigned long count);
+Bytes progress_line(std::uint64_t count);
 
 /// The three statistics lines of a compression with any input.
-Bytes statistics_lines(unsigned long bytes_in, unsigned long bytes_out, unsigned ratio_percent);
+Bytes statistics_lines(std::uint64_t bytes_in, std::uint64_t bytes_out, unsigned ratio_percent);
 
 /// The whole standard output of a compression with any input.
-Bytes compression_stdout(const std::vector<unsigned long>& progress_counts, unsigned long bytes_in,
-                         unsigned long bytes_out, unsigned ratio_percent);
+Bytes compression_stdout(const std::vector<std::uint64_t>& progress_counts, std::uint64_t bytes_in,
+                         std::uint64_t bytes_out, unsigned ratio_percent);
 
 /// "展開バイト数 : n バイト\n", printed after an expansion.
-Bytes expanded_size_line(unsigned long data_size);
+Bytes expanded_size_line(std::uint64_t data_size);
 
 /// The whole standard output of an expansion.
-Bytes expansion_stdout(unsigned long data_size);
+Bytes expansion_stdout(std::uint64_t data_size);
 
 /// The 12-byte header of the LZDT form.
 Bytes lzdt_header(unsigned paragraphs, unsigned file_id, unsigned data_size);

@@ -37,9 +37,9 @@ void expect_compressed(const ProcessResult& result, std::size_t payload_size, co
     ASSERT_EQ(counts.size(), 13 * expected_lines);
     for (std::size_t line = 0; line < expected_lines; ++line) {
         const Bytes text = counts.substr(13 * line, 13);
-        const unsigned long count = std::stoul(text.substr(0, 12));
+        const std::uint64_t count = std::stoull(text.substr(0, 12));
         EXPECT_EQ(text, console_text(progress_line(count)));
-        const unsigned long low = line == 0 ? std::min<std::size_t>(payload_size, 19) : 1024 * line + 1;
+        const std::uint64_t low = line == 0 ? std::min<std::uint64_t>(payload_size, 19) : 1024 * line + 1;
         EXPECT_GE(count, low) << "count " << line;
         EXPECT_LE(count, std::min<std::size_t>(payload_size, line == 0 ? 36 : 1024 * line + 18)) << "count " << line;
     }
@@ -47,7 +47,7 @@ void expect_compressed(const ProcessResult& result, std::size_t payload_size, co
 
 TEST_F(CliTest, AutoThenExpandGivesBackAnFrbmFileWhoseHeaderItCanRebuild)
 {
-    for (const std::size_t size : {48, 49, 50, 63, 64, 65, 66, 67, 4143, 4144, 4145, 4146, 65535, 65536}) {
+    for (const std::size_t size : {48U, 49U, 50U, 63U, 64U, 65U, 66U, 67U, 4143U, 4144U, 4145U, 4146U, 65535U, 65536U}) {
         const auto seed = static_cast<std::uint32_t>(size);
         SCOPED_TRACE(::testing::Message() << size << " bytes, seed " << seed);
         const Bytes original = rebuildable_frbm_file(mixed_data(size - 48, seed), 4660);
@@ -124,7 +124,7 @@ TEST_F(CliTest, ForcedThenExpandKeepsAnFrbmHeaderAsData)
 TEST_F(CliTest, AutoThenExpandGivesBackShortFilesWhole)
 {
     // Under 48 bytes nothing is taken for an FRBM header, "BM" or not.
-    for (const std::size_t size : {1, 4, 30, 47}) {
+    for (const std::size_t size : {1U, 4U, 30U, 47U}) {
         SCOPED_TRACE(::testing::Message() << size << " bytes");
         const Bytes original = ("FRBM" + mixed_data(size, 3)).substr(0, size);
         write_file("in.bin", original);
@@ -137,7 +137,7 @@ TEST_F(CliTest, AutoThenExpandGivesBackShortFilesWhole)
 
 TEST_F(CliTest, CutThenExpandGivesThePayload)
 {
-    for (const std::size_t payload_size : {0, 1, 100, 5000, 65488}) {
+    for (const std::size_t payload_size : {0U, 1U, 100U, 5000U, 65488U}) {
         const auto seed = static_cast<std::uint32_t>(2000 + payload_size);
         SCOPED_TRACE(::testing::Message() << payload_size << " payload bytes, seed " << seed);
         const Bytes payload = mixed_data(payload_size, seed);

@@ -42,10 +42,10 @@ std::string first_difference(std::span<const std::uint8_t> expected,
 /// Keeps every report of one encoding run.
 class RecordingObserver final : public EncodeObserver {
 public:
-    void progress(std::uint32_t bytes_in) override { progress_counts.push_back(bytes_in); }
+    void progress(std::uint64_t bytes_in) override { progress_counts.push_back(bytes_in); }
     void finished(const EncodeStats& stats) override { finished_stats.push_back(stats); }
 
-    std::vector<std::uint32_t> progress_counts;  // every progress report, in order
+    std::vector<std::uint64_t> progress_counts;  // every progress report, in order
     std::vector<EncodeStats> finished_stats;     // every final report (at most one is right)
 };
 

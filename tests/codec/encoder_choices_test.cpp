@@ -15,7 +15,7 @@
 
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
-#include "torvik/lzss/window.hpp"
+#include "torvik/lzss/format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,9 @@ TEST(EncoderChoices, EveryItemTakesTheLongestMatchInReach)
 }
 
 // With nothing to match, every byte is a literal: n bytes cost n plus one
-// flag byte for each eight, the last group cut short.
+// flag byte for each eight, the last group cut short. That is the most any
+// input can cost, which max_encoded_size promises to callers who size a
+// buffer.
 TEST(EncoderChoices, DataWithoutRepeatsBecomesLiteralsOnly)
 {
     constexpr std::size_t SIZES[] = {1, 2, 7, 8, 9, 15, 16, 17, 18, 19, 4095, 4096, 4097, 8191, 8192, 8193, UNREPEATED_MAX};
@@ -150,6 +152,7 @@ TEST(EncoderChoices, DataWithoutRepeatsBecomesLiteralsOnly)
         const Bytes data = unrepeated_bytes(size);
         const Bytes stream = encode(data);
         EXPECT_EQ(stream.size(), size + (size + 7) / 8);
+        EXPECT_EQ(stream.size(), max_encoded_size(size));
         const ParsedStream parsed = parse_encoder_stream(stream);
         ASSERT_EQ(parsed.defect, "");
         EXPECT_TRUE(std::all_of(parsed.tokens.begin(), parsed.tokens.end(),
@@ -216,6 +219,23 @@ TEST(EncoderChoices, ReachEndsExactly4078Back)
         ASSERT_EQ(parsed.defect, "");
         EXPECT_EQ(references_of(parsed.tokens), reach.references);
         EXPECT_EQ(first_difference(reach.data, decode(stream)), "");
+    }
+}
+
+// The bound at its edges, up to sizes far beyond any buffer, without
+// overflowing.
+TEST(EncoderChoices, MaxEncodedSizeCountsOneFlagBytePerEightBytes)
+{
+    struct Case {
+        std::uint64_t data_size;
+        std::uint64_t bound;
+    };
+    constexpr Case CASES[] = {
+        {0, 0}, {1, 2}, {8, 9}, {9, 11}, {65536, 73728}, {65537, 73730},
+        {std::uint64_t{1} << 63, (std::uint64_t{1} << 63) + (std::uint64_t{1} << 60)},
+    };
+    for (const Case& c : CASES) {
+        EXPECT_EQ(max_encoded_size(c.data_size), c.bound) << c.data_size << " bytes";
     }
 }
 

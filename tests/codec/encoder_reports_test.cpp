@@ -5,14 +5,15 @@
 // counts are exact: one for the first item, then one each time the input
 // count first passes another multiple of 1024. Faults guarded against: a
 // count taken before the refill instead of after it, a threshold skipped or
-// reported twice, a report for empty input, a ratio computed in floating
-// point or rounded instead of cut.
+// reported twice, a report for empty input. (The ratio that the tool
+// prints from these sizes is the tool's own.)
 
 #include "codec_test_support.hpp"
 
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
-#include "torvik/lzss/window.hpp"
+#include "memory_io.hpp"
+#include "torvik/lzss/format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,8 @@ namespace {
 struct ReportCase {
     const char* name;                     // test name suffix
     Bytes data;                           // input
-    std::vector<std::uint32_t> progress;  // every progress count, in order
-    std::uint32_t code_bytes_out;         // stream size
-    std::uint32_t ratio_percent;          // output as a percentage of the input, cut
+    std::vector<std::uint64_t> progress;  // every progress count, in order
+    std::uint64_t code_bytes_out;         // stream size
 };
 
 void PrintTo(const ReportCase& report, std::ostream* out)
@@ -57,26 +57,26 @@ Bytes abc_times_eight()
 const std::vector<ReportCase>& report_cases()
 {
     static const std::vector<ReportCase> cases{
-        {"SingleByte", bytes("a"), {1}, 2, 200},
-        {"TwoBytes", bytes("ab"), {2}, 3, 150},
-        {"ThreeBytes", bytes("abc"), {3}, 4, 133},
-        {"ThreeZeros", filled(3, 0x00), {3}, 3, 100},
-        {"FiveZeros", filled(5, 0x00), {5}, 3, 60},
+        {"SingleByte", bytes("a"), {1}, 2},
+        {"TwoBytes", bytes("ab"), {2}, 3},
+        {"ThreeBytes", bytes("abc"), {3}, 4},
+        {"ThreeZeros", filled(3, 0x00), {3}, 3},
+        {"FiveZeros", filled(5, 0x00), {5}, 3},
         // First fill 18, then the first item, (4060, 18), reads 18 more.
-        {"FortyZeros", filled(40, 0x00), {36}, 7, 17},
+        {"FortyZeros", filled(40, 0x00), {36}, 7},
         // First fill 18, then one byte behind the first literal.
-        {"Abracadabra", bytes("abracadabra abracadabra"), {19}, 14, 60},
-        {"RepeatedAbcLong", abc_times_eight(), {19}, 8, 33},
-        {"TieGoesToFirstAbc", bytes("abcXabcYabcZ"), {12}, 11, 91},
-        {"TieThenSecondGroup", bytes("abcXabcYabcZabcX"), {16}, 14, 87},
+        {"Abracadabra", bytes("abracadabra abracadabra"), {19}, 14},
+        {"RepeatedAbcLong", abc_times_eight(), {19}, 8},
+        {"TieGoesToFirstAbc", bytes("abcXabcYabcZ"), {12}, 11},
+        {"TieThenSecondGroup", bytes("abcXabcYabcZabcX"), {16}, 14},
         // The first refill meets the end of the input at once.
-        {"EighteenLiterals", bytes("WonderWitch NOLT!?"), {18}, 21, 116},
+        {"EighteenLiterals", bytes("WonderWitch NOLT!?"), {18}, 21},
         // Literals only: each item reads one byte, so each count is one
         // above its multiple of 1024. 5000 + 625 flag bytes out.
-        {"LiteralsOnly", unrepeated_bytes(5000), {19, 1025, 2049, 3073, 4097}, 5625, 112},
+        {"LiteralsOnly", unrepeated_bytes(5000), {19, 1025, 2049, 3073, 4097}, 5625},
         // Items of 18 bytes each: 36, then 18 x 57 = 1026 and 18 x 114 =
         // 2052. 166 references of 18 and one of 12: 334 + 21 flag bytes.
-        {"ZerosInWholeReferences", filled(3000, 0x00), {36, 1026, 2052}, 355, 11},
+        {"ZerosInWholeReferences", filled(3000, 0x00), {36, 1026, 2052}, 355},
     };
     return cases;
 }
@@ -93,7 +93,6 @@ TEST_P(EncoderReportTest, ReportsExactCountsAndSizes)
     const EncodeStats& stats = run.observer.finished_stats.front();
     EXPECT_EQ(stats.bytes_in, expected.data.size());
     EXPECT_EQ(stats.code_bytes_out, expected.code_bytes_out);
-    EXPECT_EQ(stats.ratio_percent(), expected.ratio_percent);
 
     EXPECT_EQ(run.result.bytes_in, stats.bytes_in);
     EXPECT_EQ(run.result.code_bytes_out, stats.code_bytes_out);
@@ -101,7 +100,7 @@ TEST_P(EncoderReportTest, ReportsExactCountsAndSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, EncoderReportTest, ::testing::ValuesIn(report_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Empty input: nothing written and nothing reported, not even the sizes.
 TEST(EncoderReports, EmptyInputReportsNothing)
@@ -127,22 +126,21 @@ TEST(EncoderReports, ProgressFollowsTheInputCount)
             SCOPED_TRACE(std::string(kind_name(kind)) + ", " + std::to_string(size) + " bytes");
             const Bytes data = make_data(kind, size, static_cast<std::uint32_t>(size));
             const ObservedRun run = encode_observed(data);
-            const auto n = static_cast<std::uint32_t>(size);
-            const std::vector<std::uint32_t>& counts = run.observer.progress_counts;
+            const auto n = static_cast<std::uint64_t>(size);
+            const std::vector<std::uint64_t>& counts = run.observer.progress_counts;
 
             ASSERT_EQ(counts.size(), 1 + (n - 1) / 1024);
-            EXPECT_GE(counts[0], std::min<std::uint32_t>(n, MAX_MATCH + 1));
-            EXPECT_LE(counts[0], std::min<std::uint32_t>(n, 2 * MAX_MATCH));
-            for (std::uint32_t i = 1; i < counts.size(); ++i) {
+            EXPECT_GE(counts[0], std::min<std::uint64_t>(n, MAX_MATCH + 1));
+            EXPECT_LE(counts[0], std::min<std::uint64_t>(n, 2 * MAX_MATCH));
+            for (std::uint64_t i = 1; i < counts.size(); ++i) {
                 EXPECT_GT(counts[i], 1024 * i) << "count " << i;
-                EXPECT_LE(counts[i], std::min<std::uint32_t>(n, 1024 * i + MAX_MATCH)) << "count " << i;
+                EXPECT_LE(counts[i], std::min<std::uint64_t>(n, 1024 * i + MAX_MATCH)) << "count " << i;
             }
 
             ASSERT_EQ(run.observer.finished_stats.size(), 1U);
             EXPECT_EQ(run.observer.finished_stats.front().bytes_in, n);
             EXPECT_EQ(run.observer.finished_stats.front().code_bytes_out, run.stream.size());
             EXPECT_EQ(run.result.code_bytes_out, run.stream.size());
-            EXPECT_EQ(run.result.ratio_percent(), std::uint64_t{run.stream.size()} * 100 / size);
         }
     }
 }

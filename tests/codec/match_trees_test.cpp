@@ -10,8 +10,9 @@
 
 #include "codec_test_support.hpp"
 
-#include "torvik/lzss/match_trees.hpp"
-#include "torvik/lzss/window.hpp"
+#include "match_trees.hpp"
+#include "torvik/lzss/format.hpp"
+#include "window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ const std::vector<MatchCase>& match_cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatchReportTest, ::testing::ValuesIn(match_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // 17 equal bytes are no full match: both strings stay in the tree.
 TEST_F(MatchTreesTest, SeventeenEqualBytesKeepBothNodes)
@@ -350,7 +351,7 @@ const std::vector<RemovalCase>& removal_cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RemovalTest, ::testing::ValuesIn(removal_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // A seeded random session: positions in a stretch of the window that
 // crosses the ring's end (so the mirror bytes are read), filled from a

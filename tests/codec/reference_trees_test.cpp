@@ -5,7 +5,7 @@
 // written the slow, obvious way: three arrays of links and a byte-by-byte
 // comparison. Both are driven as the encoder drives them, sliding over data
 // of several kinds, and must agree on every match result and every link.
-#include "torvik/lzss/match_trees.hpp"
+#include "match_trees.hpp"
 
 #include <gtest/gtest.h>
 

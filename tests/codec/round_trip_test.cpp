@@ -11,7 +11,7 @@
 
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
-#include "torvik/lzss/window.hpp"
+#include "torvik/lzss/format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_P(RoundTripTest, DecodeGivesBackWhatWasEncoded)
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTripTest,
                          ::testing::Values(DataKind::Zeros, DataKind::Random, DataKind::FewSymbols, DataKind::Text,
                                            DataKind::Runs),
-                         [](const auto& info) { return std::string(kind_name(info.param)); });
+                         [](const auto& test_case) { return std::string(kind_name(test_case.param)); });
 
 bool is_prefix(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole)
 {

@@ -12,7 +12,8 @@
 
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
-#include "torvik/lzss/window.hpp"
+#include "torvik/lzss/format.hpp"
+#include "memory_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_P(StreamVectorTest, DecoderRestoresTheData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, StreamVectorTest, ::testing::ValuesIn(encoder_vectors()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // Streams only the decoder meets: every byte sequence must decode.
 const std::vector<StreamVector>& decoder_only_vectors()
@@ -132,7 +133,7 @@ TEST_P(DecoderOnlyVectorTest, DecoderTakesTheStreamAsItComes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, DecoderOnlyVectorTest, ::testing::ValuesIn(decoder_only_vectors()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // A reference whose position equals the write position after the ring has
 // been filled once yields the bytes written 4096 positions earlier, not

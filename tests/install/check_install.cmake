@@ -16,13 +16,26 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG
 
 foreach(expected
         bin/torvik${CMAKE_EXECUTABLE_SUFFIX}
-        share/man/man1/torvik.1
-        include/torvik/lzss/encoder.hpp
-        include/torvik/nolt/container.hpp)
+        share/man/man1/torvik.1)
     if(NOT EXISTS ${prefix}/${expected})
         message(FATAL_ERROR "not installed: ${expected}")
     endif()
 endforeach()
+
+# The public headers and nothing else: whatever is installed becomes API.
+file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
+list(SORT installed_headers)
+set(public_headers
+    torvik/export.hpp
+    torvik/lzss/byte_stream.hpp
+    torvik/lzss/decoder.hpp
+    torvik/lzss/encoder.hpp
+    torvik/lzss/format.hpp
+    torvik/nolt/container.hpp
+    torvik/version.hpp)
+if(NOT installed_headers STREQUAL public_headers)
+    message(FATAL_ERROR "installed headers: ${installed_headers}\nexpected: ${public_headers}")
+endif()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}

@@ -49,7 +49,7 @@ TEST(Parallel, IndependentRunsInThreadsMatchLoneRuns)
                 for (int round = 0; round < 3; ++round) {
                     streams[i] = torvik::lzss::encode(inputs[i]);
                     decoded[i] = torvik::lzss::decode(streams[i]);
-                    const Bytes packed = torvik::nolt::pack(torvik::nolt::Mode::Forced, inputs[i], 0);
+                    const Bytes packed = torvik::nolt::pack(torvik::nolt::PackMode::Forced, inputs[i], 0);
                     unpacked[i] = torvik::nolt::unpack(packed, 0).bytes;
                 }
             });

@@ -2,10 +2,13 @@
 // installed headers and libraries; exit status 0 only if all of it agrees.
 #include <torvik/lzss/decoder.hpp>
 #include <torvik/lzss/encoder.hpp>
+#include <torvik/lzss/format.hpp>
 #include <torvik/nolt/container.hpp>
+#include <torvik/version.hpp>
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 int main()
@@ -20,18 +23,21 @@ int main()
     frbm[6] = 9;  // the ID that expansion writes back
     frbm[7] = 0;
 
-    const std::vector<std::uint8_t> lzbm = torvik::nolt::pack(torvik::nolt::Mode::Auto, frbm, 9);
+    const std::vector<std::uint8_t> lzbm = torvik::nolt::pack(torvik::nolt::PackMode::Auto, frbm, 9);
+    const torvik::nolt::Header header = torvik::nolt::read_header(lzbm);
     const torvik::nolt::Unpacked back = torvik::nolt::unpack(lzbm, 9);
     const std::vector<std::uint8_t> stream = torvik::lzss::encode(frbm);
 
-    bool ok = lzbm.size() > 52 && lzbm[8] == 'B' && back.bytes == frbm && back.data_size == 300 &&
-              torvik::lzss::decode(stream) == frbm;
+    bool ok = lzbm.size() > 52 && header.form == torvik::nolt::Form::Lzbm && header.data_size == 300 &&
+              back.bytes == frbm && back.sizes.agree() && torvik::lzss::decode(stream) == frbm &&
+              stream.size() <= torvik::lzss::max_encoded_size(frbm.size()) &&
+              std::string_view(TORVIK_VERSION_STRING) == torvik::VERSION_STRING;
     try {
-        torvik::nolt::pack(torvik::nolt::Mode::Cut, stream, 0);  // no FRBM header: refused
+        torvik::nolt::pack(torvik::nolt::PackMode::Cut, stream, 0);  // no FRBM header: refused
         ok = false;
     } catch (const torvik::nolt::Error& refusal) {
-        ok = ok && refusal.kind() == torvik::nolt::ErrorKind::not_frbm_file;
+        ok = ok && refusal.kind() == torvik::nolt::ErrorKind::NotFrbmFile;
     }
-    std::puts(ok ? "consumer: ok" : "consumer: MISMATCH");
+    std::printf("consumer of torvik %s: %s\n", torvik::VERSION_STRING, ok ? "ok" : "MISMATCH");
     return ok ? 0 : 1;
 }

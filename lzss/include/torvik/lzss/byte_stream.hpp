@@ -1,19 +1,24 @@
 // Where the codec's bytes come from and go to.
 //
 // The codec reads and writes through these two small interfaces so that it
-// knows nothing of files: the front end adapts its open files to them, tests
-// and library users adapt memory. Both move blocks, not single bytes, so one
-// virtual call serves many bytes.
+// knows nothing of files: the NOLT library and the tool adapt their inputs
+// and outputs to them, and so can any program. Both move blocks, not single
+// bytes, so one virtual call serves many bytes.
+//
+// Either may throw to stop a run: the codec lets the exception pass to its
+// caller unchanged, and once a callback has thrown, the run reads, writes
+// and reports nothing more.
 #pragma once
+
+#include "torvik/export.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace torvik::lzss {
 
-class ByteSource {
+class TORVIK_LZSS_API ByteSource {
 public:
     virtual ~ByteSource() = default;
 
@@ -23,34 +28,12 @@ public:
     virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
 };
 
-class ByteSink {
+class TORVIK_LZSS_API ByteSink {
 public:
     virtual ~ByteSink() = default;
 
     /// Takes all of `bytes`, in order.
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
-};
-
-/// Reads from a caller's buffer, which must outlive it.
-class SpanSource final : public ByteSource {
-public:
-    explicit SpanSource(std::span<const std::uint8_t> data) : rest_(data) {}
-
-    std::size_t read(std::span<std::uint8_t> buffer) override;
-
-private:
-    std::span<const std::uint8_t> rest_;  // bytes not yet handed out
-};
-
-/// Appends to a caller's vector, which must outlive it.
-class VectorSink final : public ByteSink {
-public:
-    explicit VectorSink(std::vector<std::uint8_t>& out) : out_(out) {}
-
-    void write(std::span<const std::uint8_t> bytes) override;
-
-private:
-    std::vector<std::uint8_t>& out_;  // grows by every write
 };
 
 }  // namespace torvik::lzss

@@ -9,8 +9,12 @@
 //
 // The position is an absolute ring position. The stream has no end marker:
 // it ends where its source ends, at whatever byte that happens.
+//
+// A source or sink may throw to stop a run: the exception reaches the caller
+// unchanged, and nothing more is written after it.
 #pragma once
 
+#include "torvik/export.hpp"
 #include "torvik/lzss/byte_stream.hpp"
 
 #include <cstdint>
@@ -22,9 +26,9 @@ namespace torvik::lzss {
 /// Decodes every byte of `source` and writes the expanded data to `sink`.
 /// Any byte sequence decodes: positions, lengths and a cut final item are
 /// taken as they come. Returns the number of bytes written.
-std::uint64_t decode_stream(ByteSource& source, ByteSink& sink);
+TORVIK_LZSS_API std::uint64_t decode_stream(ByteSource& source, ByteSink& sink);
 
 /// Expands a token stream held in memory.
-std::vector<std::uint8_t> decode(std::span<const std::uint8_t> stream);
+TORVIK_LZSS_API std::vector<std::uint8_t> decode(std::span<const std::uint8_t> stream);
 
 }  // namespace torvik::lzss

@@ -3,11 +3,15 @@
 //
 // The output is fixed byte for byte by the input: which position and length
 // each reference names follows from the zeroed window, the seeding of the
-// trees and the match finder's tie-break, and existing files were made this
-// way. The encoder makes one pass in fixed memory and holds no more of its
-// input than the window.
+// match finder and its tie-break, and existing files were made this way.
+// The encoder makes one pass and holds no more of its input than the window.
+//
+// A source, sink or observer may throw to stop a run: the exception reaches
+// the caller unchanged, and nothing more is written or reported after it.
+// What the sink took before it stands.
 #pragma once
 
+#include "torvik/export.hpp"
 #include "torvik/lzss/byte_stream.hpp"
 
 #include <cstdint>
@@ -18,35 +22,36 @@ namespace torvik::lzss {
 
 /// The sizes of a finished run.
 struct EncodeStats {
-    std::uint32_t bytes_in = 0;        // input bytes read
-    std::uint32_t code_bytes_out = 0;  // token stream bytes written
-
-    /// Output size as a whole percentage of the input, remainder dropped,
-    /// computed in 32 bits. Only meaningful when bytes_in is not 0.
-    std::uint32_t ratio_percent() const { return code_bytes_out * 100U / bytes_in; }
+    std::uint64_t bytes_in = 0;        // input bytes read
+    std::uint64_t code_bytes_out = 0;  // token stream bytes written
 };
 
 /// Hears how a run is going; the encoder itself never prints.
-class EncodeObserver {
+class TORVIK_LZSS_API EncodeObserver {
 public:
     virtual ~EncodeObserver() = default;
 
     /// Input bytes read so far: once for the first item, then each time the
     /// count first passes another multiple of 1024.
-    virtual void progress(std::uint32_t bytes_in) { static_cast<void>(bytes_in); }
+    virtual void progress(std::uint64_t bytes_in) { static_cast<void>(bytes_in); }
 
-    /// The final sizes, once at the end of a run that had any input.
+    /// The final sizes, once at the end of a run that had any input, after
+    /// the last byte has gone to the sink.
     virtual void finished(const EncodeStats& stats) { static_cast<void>(stats); }
 };
 
 /// Compresses every byte of `source` into `sink`. Returns the run's sizes;
 /// empty input writes nothing, reports nothing and returns zeros.
-EncodeStats encode_stream(ByteSource& source, ByteSink& sink, EncodeObserver& observer);
+TORVIK_LZSS_API EncodeStats encode_stream(ByteSource& source, ByteSink& sink, EncodeObserver& observer);
 
 /// The same, for callers that need no reports.
-EncodeStats encode_stream(ByteSource& source, ByteSink& sink);
+TORVIK_LZSS_API EncodeStats encode_stream(ByteSource& source, ByteSink& sink);
 
-/// Compresses a buffer in memory and returns its token stream.
-std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data);
+/// Compresses a buffer in memory and returns its token stream, at most
+/// max_encoded_size(data.size()) bytes.
+TORVIK_LZSS_API std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data);
+
+/// The same, with the run's reports going to `observer`.
+TORVIK_LZSS_API std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data, EncodeObserver& observer);
 
 }  // namespace torvik::lzss

@@ -1,4 +1,4 @@
-#include "torvik/lzss/byte_stream.hpp"
+#include "memory_io.hpp"
 
 #include <algorithm>
 

@@ -31,7 +31,7 @@
 // parent_[NO_NODE], which is never read; that spares a test on every update.
 #pragma once
 
-#include "torvik/lzss/window.hpp"
+#include "window.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The sliding window that the encoder, the match-finding trees and the
-// decoder share, and the constants of the token stream built on it.
+// The constants of the token stream and of the sliding window it is built
+// on, which the encoder and the decoder share.
 //
 // A reference in the stream names an absolute ring position, not a distance,
 // so the window's starting state is part of the format: every coding run
@@ -8,7 +8,6 @@
 // into the zeroed region straight away.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace torvik::lzss {
@@ -24,9 +23,13 @@ inline constexpr int START_POS = WINDOW_SIZE - MAX_MATCH;
 /// All position arithmetic is modulo WINDOW_SIZE.
 inline constexpr int POSITION_MASK = WINDOW_SIZE - 1;
 
-/// The ring followed by MAX_MATCH - 1 mirror bytes: the encoder keeps
-/// window[WINDOW_SIZE + k] equal to window[k] for k < MAX_MATCH - 1, so the
-/// MAX_MATCH-byte string at any ring position is contiguous in memory.
-using Window = std::array<std::uint8_t, WINDOW_SIZE + MAX_MATCH - 1>;
+/// The longest token stream that `data_size` input bytes can give: every
+/// byte a literal, and a flag byte for each eight of them, that is
+/// data_size + ceil(data_size / 8). Exact for every size up to 2^63, far
+/// beyond any buffer.
+constexpr std::uint64_t max_encoded_size(std::uint64_t data_size)
+{
+    return data_size + data_size / 8 + (data_size % 8 != 0 ? 1 : 0);
+}
 
 }  // namespace torvik::lzss

@@ -1,0 +1,62 @@
+# What the two libraries, torvik::lzss and torvik::nolt, have in common.
+#
+# Each is built from an object library, compiled once, that makes the
+# library users link (static or shared, as BUILD_SHARED_LIBS says) and, if
+# asked, a static twin with the internal headers on its include path, for
+# the test programs that examine the insides. The shared library exports
+# only what the public headers mark; a static one is position-independent,
+# so that it links into a plug-in or another shared library.
+#
+#   torvik_add_library(NAME lzss SOURCES src/a.cpp ... [LINK torvik_x] [WITH_INTERNALS])
+#
+# makes torvik_NAME (alias torvik::NAME), and torvik_NAME_internals with
+# WITH_INTERNALS, from the current directory's include/ (public) and src/
+# (internal).
+function(torvik_add_library)
+    cmake_parse_arguments(PARSE_ARGV 0 ARG "WITH_INTERNALS" "NAME" "SOURCES;LINK")
+    set(objects torvik_${ARG_NAME}_objects)
+    set(library torvik_${ARG_NAME})
+    set(internals torvik_${ARG_NAME}_internals)
+    string(TOUPPER ${ARG_NAME} upper_name)
+
+    add_library(${objects} OBJECT ${ARG_SOURCES})
+    set_target_properties(${objects} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_features(${objects} PUBLIC cxx_std_20)
+    target_compile_definitions(${objects} PRIVATE TORVIK_BUILDING_${upper_name})
+    target_include_directories(${objects}
+        PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include ${TORVIK_GENERATED_INCLUDE_DIR}
+        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    # The libraries it builds on give the objects their headers; the objects
+    # themselves link nothing.
+    target_link_libraries(${objects} PRIVATE ${ARG_LINK} torvik_warnings)
+
+    add_library(${library} $<TARGET_OBJECTS:${objects}>)
+    add_library(torvik::${ARG_NAME} ALIAS ${library})
+    target_include_directories(${library} PUBLIC
+        $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+        $<BUILD_INTERFACE:${TORVIK_GENERATED_INCLUDE_DIR}>
+        $<INSTALL_INTERFACE:include>)
+    target_compile_features(${library} PUBLIC cxx_std_20)
+    target_link_libraries(${library} PUBLIC ${ARG_LINK})
+    # The soname carries the major version: a change that breaks the ABI
+    # raises it, and the CMake package promises the same (install.cmake).
+    set_target_properties(${library} PROPERTIES
+        EXPORT_NAME ${ARG_NAME}
+        OUTPUT_NAME torvik_${ARG_NAME}
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${PROJECT_VERSION_MAJOR})
+
+    if(NOT ARG_WITH_INTERNALS)
+        return()
+    endif()
+    add_library(${internals} STATIC $<TARGET_OBJECTS:${objects}>)
+    target_include_directories(${internals} PUBLIC
+        ${CMAKE_CURRENT_SOURCE_DIR}/include ${TORVIK_GENERATED_INCLUDE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_compile_features(${internals} PUBLIC cxx_std_20)
+    # Linked statically, so its users stand where the library's own sources
+    # do: on Windows they must not look for its symbols in a DLL.
+    target_compile_definitions(${internals} PUBLIC TORVIK_BUILDING_${upper_name})
+endfunction()
