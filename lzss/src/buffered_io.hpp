@@ -1,5 +1,10 @@
 // Byte-at-a-time access to a ByteSource or ByteSink for the coding loops,
 // which think in single bytes, without a virtual call per byte.
+//
+// The writer hands its bytes on only when asked to or when it is full,
+// never on its own while being destroyed: a run that ends in an exception
+// (a callback that threw) must write nothing more, and a second throw from
+// a destructor during unwinding would end the process.
 #pragma once
 
 #include "torvik/lzss/byte_stream.hpp"
@@ -51,7 +56,7 @@ public:
     explicit BufferedWriter(ByteSink& sink) : sink_(sink) {}
     BufferedWriter(const BufferedWriter&) = delete;
     BufferedWriter& operator=(const BufferedWriter&) = delete;
-    ~BufferedWriter() { flush(); }
+    ~BufferedWriter() = default;
 
     void put(std::uint8_t byte)
     {
