@@ -38,6 +38,13 @@ inline constexpr auto USAGE_SCREEN = shift_jis(
 // Succeeded: the last line of every successful run.
 inline constexpr auto SUCCESS = shift_jis(u8"成功しました。\n");
 
+// Warning: the expanded size does not match the size recorded in the header.
+// An expansion whose stream gives another length than the header records
+// was cut short or damaged; it still succeeds, and this goes to standard
+// error between two line feeds, as an error message does.
+inline constexpr auto SIZE_MISMATCH_WARNING =
+    shift_jis(u8"警告 : 展開したサイズが、ヘッダーに記録されたサイズと一致しません。");
+
 /// A line that shows one decimal number between two fixed texts.
 class NumberLine {
 public:
