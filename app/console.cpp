@@ -21,13 +21,18 @@ void print(std::string_view text)
     write_to(stdout, text);
 }
 
-void fatal_error(std::string_view message)
+void print_warning(std::string_view message)
 {
     // Whatever the run printed so far comes first on a shared console.
     std::fflush(stdout);
     write_to(stderr, std::string_view(&LINE_FEED, 1));
     write_to(stderr, message);
     write_to(stderr, std::string_view(&LINE_FEED, 1));
+}
+
+void fatal_error(std::string_view message)
+{
+    print_warning(message);
     std::exit(1);
 }
 

@@ -9,6 +9,10 @@ namespace torvik::app {
 /// Writes `text` to standard output.
 void print(std::string_view text);
 
+/// Writes a line feed, `message` and a line feed to standard error, as an
+/// error message stands, without ending the run.
+void print_warning(std::string_view message);
+
 /// Writes a line feed, `message` and a line feed to standard error and ends
 /// the process with exit status 1. Ending the process writes out whatever is
 /// still buffered on every open stream; a created output file stays.
