@@ -16,8 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One self-contained executable: no MinGW runtime DLLs beside it.
+# One self-contained executable: no MinGW runtime DLLs beside it. In a
+# shared build the libraries' DLLs are as self-contained, so that the tool
+# needs nothing beyond them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
 find_program(TORVIK_WINE NAMES wine64 wine)
 if(TORVIK_WINE)

@@ -1,7 +1,8 @@
-# Installs the build into a fresh prefix, checks what landed there, and
-# builds and runs a consumer against the installed CMake package.
-# Called by ctest with -DBUILD_DIR= -DWORK_DIR= -DCONSUMER_DIR= -DCXX=
-# -DCXX_FLAGS= -DCONFIG=.
+# Installs the build into a fresh prefix, checks what landed there, runs the
+# installed tool, and builds and runs a consumer against the installed
+# CMake package, and again with pkg-config's flags alone where pkg-config
+# is found. Called by ctest with -DBUILD_DIR= -DWORK_DIR= -DCONSUMER_DIR=
+# -DCXX= -DCXX_FLAGS= -DCONFIG= -DLIBDIR= -DVERSION= -DPKG_CONFIG=.
 file(REMOVE_RECURSE ${WORK_DIR})
 
 function(run)
@@ -16,7 +17,8 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG
 
 foreach(expected
         bin/torvik${CMAKE_EXECUTABLE_SUFFIX}
-        share/man/man1/torvik.1)
+        share/man/man1/torvik.1
+        ${LIBDIR}/pkgconfig/torvik.pc)
     if(NOT EXISTS ${prefix}/${expected})
         message(FATAL_ERROR "not installed: ${expected}")
     endif()
@@ -37,9 +39,44 @@ if(NOT installed_headers STREQUAL public_headers)
     message(FATAL_ERROR "installed headers: ${installed_headers}\nexpected: ${public_headers}")
 endif()
 
+# The installed tool, away from the build tree (linked to shared libraries,
+# it must find the installed ones): a real file compressed and expanded back.
+set(original ${CONSUMER_DIR}/main.cpp)
+foreach(step "f;${original};${WORK_DIR}/main.nlt" "d;${WORK_DIR}/main.nlt;${WORK_DIR}/main.expanded")
+    execute_process(COMMAND ${prefix}/bin/torvik ${step} RESULT_VARIABLE status OUTPUT_QUIET)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the installed tool failed (${status}): torvik ${step}")
+    endif()
+endforeach()
+run(${CMAKE_COMMAND} -E compare_files ${original} ${WORK_DIR}/main.expanded)
+
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=${CONFIG})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer --config ${CONFIG})
 find_program(consumer NAMES consumer PATHS ${WORK_DIR}/consumer ${WORK_DIR}/consumer/${CONFIG} NO_DEFAULT_PATH)
 run(${consumer})
+
+# The same consumer built by the compiler alone, as a Makefile would build
+# it, with the flags that the installed torvik.pc gives and nothing else.
+if(NOT PKG_CONFIG)
+    message(STATUS "pkg-config not found: the consumer is not built with its flags")
+    return()
+endif()
+set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)
+unset(ENV{PKG_CONFIG_PATH})
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+execute_process(COMMAND ${PKG_CONFIG} --modversion torvik OUTPUT_VARIABLE pc_version
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(NOT pc_version STREQUAL VERSION)
+    message(FATAL_ERROR "torvik.pc has version ${pc_version}, the project ${VERSION}")
+endif()
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs torvik OUTPUT_VARIABLE pc_flags
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+# The run path finds the installed libraries of a shared build at run time,
+# which pkg-config leaves to the user.
+run(${CXX} ${cxx_flags} -std=c++20 -o ${WORK_DIR}/pkg_config_consumer ${CONSUMER_DIR}/main.cpp ${pc_flags}
+    -Wl,-rpath,${prefix}/${LIBDIR})
+run(${WORK_DIR}/pkg_config_consumer)
