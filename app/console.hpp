@@ -1,8 +1,10 @@
-// The tool's two console streams. Each shows the texts in the form that
-// suits what it is connected to, judged once at start: a terminal or
-// console that reads UTF-8 or UTF-16 gets that form, so that a user can read
-// it; files, pipes, devices and a console on code page 932 get the exact
-// Shift_JIS bytes, so that scripts and logs see the platform's own texts.
+// The tool's two console streams. Each is written the texts in the form
+// that suits what it is connected to, judged once at start, so that a user
+// can read them: a terminal whose locale reads UTF-8 gets UTF-8, a Windows
+// console on a code page other than 932 gets them as UTF-16 text. Files,
+// pipes, devices, other terminals and a console on code page 932 get the
+// exact Shift_JIS bytes, so that scripts and logs see the platform's own
+// texts, byte for byte as ever.
 #pragma once
 
 #include "text.hpp"
