@@ -1,5 +1,8 @@
 #include "console.hpp"
 
+#include "console_form.hpp"
+#include "platform_console.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,36 +10,45 @@ namespace torvik::app {
 
 namespace {
 
-constexpr char LINE_FEED = 0x0A;
+constexpr auto LINE_FEED = console_text(u8"\n");
 
-void write_to(std::FILE* stream, std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stream);
-}
+TextForm output_form = TextForm::ShiftJis;
+TextForm error_form = TextForm::ShiftJis;
 
 /// A message on standard error, on a line of its own after an empty one.
-void write_message(std::string_view message)
+void write_message(TextView message)
 {
     // Whatever the run printed so far comes first on a shared console.
     std::fflush(stdout);
-    write_to(stderr, std::string_view(&LINE_FEED, 1));
-    write_to(stderr, message);
-    write_to(stderr, std::string_view(&LINE_FEED, 1));
+    write_text(stderr, error_form, LINE_FEED.view());
+    write_text(stderr, error_form, message);
+    write_text(stderr, error_form, LINE_FEED.view());
 }
 
 }  // namespace
 
-void print(std::string_view text)
+void start_console()
 {
-    write_to(stdout, text);
+    output_form = text_form_of(stdout);
+    error_form = text_form_of(stderr);
 }
 
-void print_warning(std::string_view message)
+void print(TextView text)
+{
+    write_text(stdout, output_form, text);
+}
+
+void print(const ComposedText& text)
+{
+    print(text.view());
+}
+
+void print_warning(TextView message)
 {
     write_message(message);
 }
 
-void fatal_error(std::string_view message)
+void fatal_error(TextView message)
 {
     write_message(message);
     std::exit(1);

@@ -123,6 +123,7 @@ std::int64_t parse_output_id(std::string_view text)
 
 int run_tool(int argc, const char* const* argv)
 {
+    start_console();
     try {
         return run_checked(argc, argv);
     } catch (const ToolFailure& failure) {

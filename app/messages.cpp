@@ -1,6 +1,7 @@
 #include "messages.hpp"
 
 #include <cstddef>
+#include <string>
 
 namespace torvik::app::messages {
 
@@ -23,32 +24,33 @@ std::string decimal(std::uint64_t value)
 }
 
 // Error: the input file cannot be opened
-constexpr auto INPUT_NOT_OPENED = shift_jis(u8"エラー : 入力ファイルを開けませんでした。");
+constexpr auto INPUT_NOT_OPENED = console_text(u8"エラー : 入力ファイルを開けませんでした。");
 // Error: the output file cannot be created
-constexpr auto OUTPUT_NOT_CREATED = shift_jis(u8"エラー : 出力ファイルを作れません。");
+constexpr auto OUTPUT_NOT_CREATED = console_text(u8"エラー : 出力ファイルを作れません。");
 // Error: the value of the given ID is invalid
-constexpr auto INVALID_ID = shift_jis(u8"エラー : 指定 ID の値が異常です。");
+constexpr auto INVALID_ID = console_text(u8"エラー : 指定 ID の値が異常です。");
 // Error: the input file is not a file for NOLT
-constexpr auto NOT_NOLT_FILE = shift_jis(u8"エラー : 入力ファイルは、NOLT 用ファイルではありません。");
+constexpr auto NOT_NOLT_FILE = console_text(u8"エラー : 入力ファイルは、NOLT 用ファイルではありません。");
 // Error: the input file is not in FRBM format
-constexpr auto NOT_FRBM_FILE = shift_jis(u8"エラー : 入力ファイルが、FRBM 形式ではありません。");
+constexpr auto NOT_FRBM_FILE = console_text(u8"エラー : 入力ファイルが、FRBM 形式ではありません。");
 // Error: the input file is too large, so it cannot be compressed
-constexpr auto INPUT_TOO_LARGE = shift_jis(u8"エラー : 入力ファイルのサイズが大きすぎるので、圧縮はできません。");
+constexpr auto INPUT_TOO_LARGE = console_text(u8"エラー : 入力ファイルのサイズが大きすぎるので、圧縮はできません。");
 
 // Error: the input file and the output file are the same
-constexpr auto SAME_FILE = shift_jis(u8"エラー : 入力ファイルと出力ファイルが同じです。");
+constexpr auto SAME_FILE = console_text(u8"エラー : 入力ファイルと出力ファイルが同じです。");
 // Error: the input file cannot be read
-constexpr auto INPUT_READ_FAILED = shift_jis(u8"エラー : 入力ファイルを読み込めません。");
+constexpr auto INPUT_READ_FAILED = console_text(u8"エラー : 入力ファイルを読み込めません。");
 // Error: the output file cannot be written
-constexpr auto OUTPUT_WRITE_FAILED = shift_jis(u8"エラー : 出力ファイルに書き込めません。");
+constexpr auto OUTPUT_WRITE_FAILED = console_text(u8"エラー : 出力ファイルに書き込めません。");
 
 }  // namespace
 
-std::string NumberLine::with(std::uint64_t value) const
+ComposedText NumberLine::with(std::uint64_t value) const
 {
-    std::string line(before_);
-    line += decimal(value);
-    line += after_;
+    ComposedText line;
+    line.append(before_);
+    line.append_ascii(decimal(value));
+    line.append(after_);
     return line;
 }
 
@@ -58,17 +60,18 @@ std::uint64_t ratio_percent(std::uint64_t bytes_in, std::uint64_t bytes_out)
     return bytes_in == 0 ? 0 : bytes_out * 100 / bytes_in;
 }
 
-std::string progress_counter(std::uint64_t bytes_in)
+ComposedText progress_counter(std::uint64_t bytes_in)
 {
     constexpr std::size_t WIDTH = 12;
-    const std::string digits = decimal(bytes_in);
-    std::string line(digits.size() < WIDTH ? WIDTH - digits.size() : 0, ASCII_SPACE);
-    line += digits;
-    line += CARRIAGE_RETURN;
+    std::string count = decimal(bytes_in);
+    count.insert(count.begin(), count.size() < WIDTH ? WIDTH - count.size() : 0, ASCII_SPACE);
+    count += CARRIAGE_RETURN;
+    ComposedText line;
+    line.append_ascii(count);
     return line;
 }
 
-std::string_view failure_message(Failure failure)
+TextView failure_message(Failure failure)
 {
     switch (failure) {
     case Failure::InputNotOpened: return INPUT_NOT_OPENED.view();
@@ -81,7 +84,7 @@ std::string_view failure_message(Failure failure)
     return INPUT_NOT_OPENED.view();  // unreachable: every Failure is listed above
 }
 
-std::string_view failure_message(nolt::ErrorKind refusal)
+TextView failure_message(nolt::ErrorKind refusal)
 {
     switch (refusal) {
     case nolt::ErrorKind::InputTooLarge: return INPUT_TOO_LARGE.view();

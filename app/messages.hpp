@@ -1,22 +1,21 @@
 // Every text that the tool prints, in one place, each beside its meaning.
 //
-// The texts are the platform's own and are printed as Shift_JIS bytes; see
-// shift_jis.hpp for why they are spelt as UTF-8 here. Error messages carry no
-// line feed: fatal_error puts one before and one after each.
+// Each text is spelt once, as UTF-8, and carries every form in which the
+// console layer prints it: the platform's own Shift_JIS bytes, UTF-8 and
+// UTF-16 (text.hpp). Error messages carry no line feed: fatal_error puts one
+// before and one after each.
 #pragma once
 
 #include "failure.hpp"
-#include "shift_jis.hpp"
+#include "text.hpp"
 #include "torvik/nolt/container.hpp"
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace torvik::app::messages {
 
 // The usage screen: nine lines on standard output.
-inline constexpr auto USAGE_SCREEN = shift_jis(
+inline constexpr auto USAGE_SCREEN = console_text(
     // TORVIK: file compression and expansion tool for WonderWitch NOLT
     u8"TORVIK : WonderWitch NOLT 用ファイル圧縮展開ツールです。\n"
     u8"Copyright (C) 2026 The TORVIK developers.\n"
@@ -36,34 +35,34 @@ inline constexpr auto USAGE_SCREEN = shift_jis(
     u8"※ [数値]を省略すると、0 が指定されたものと見なされます。\n");
 
 // Succeeded: the last line of every successful run.
-inline constexpr auto SUCCESS = shift_jis(u8"成功しました。\n");
+inline constexpr auto SUCCESS = console_text(u8"成功しました。\n");
 
 // Warning: the expanded size does not match the size recorded in the header.
 // An expansion whose stream gives another length than the header records
 // was cut short or damaged; it still succeeds, and this goes to standard
 // error between two line feeds, as an error message does.
 inline constexpr auto SIZE_MISMATCH_WARNING =
-    shift_jis(u8"警告 : 展開したサイズが、ヘッダーに記録されたサイズと一致しません。");
+    console_text(u8"警告 : 展開したサイズが、ヘッダーに記録されたサイズと一致しません。");
 
 /// A line that shows one decimal number between two fixed texts.
 class NumberLine {
 public:
-    constexpr NumberLine(std::string_view before, std::string_view after) : before_(before), after_(after) {}
+    constexpr NumberLine(TextView before, TextView after) : before_(before), after_(after) {}
 
-    std::string with(std::uint64_t value) const;
+    ComposedText with(std::uint64_t value) const;
 
 private:
-    std::string_view before_;  // text up to the number
-    std::string_view after_;   // text after it, line feed included
+    TextView before_;  // text up to the number
+    TextView after_;   // text after it, line feed included
 };
 
 namespace detail {
-inline constexpr auto INPUT_SIZE_BEFORE = shift_jis(u8"入力 : ");
-inline constexpr auto OUTPUT_SIZE_BEFORE = shift_jis(u8"出力 : ");
-inline constexpr auto RATIO_BEFORE = shift_jis(u8"圧縮比 : ");
-inline constexpr auto EXPANDED_SIZE_BEFORE = shift_jis(u8"展開バイト数 : ");
-inline constexpr auto BYTES_AFTER = shift_jis(u8" バイト\n");
-inline constexpr auto PERCENT_AFTER = shift_jis(u8"%\n");
+inline constexpr auto INPUT_SIZE_BEFORE = console_text(u8"入力 : ");
+inline constexpr auto OUTPUT_SIZE_BEFORE = console_text(u8"出力 : ");
+inline constexpr auto RATIO_BEFORE = console_text(u8"圧縮比 : ");
+inline constexpr auto EXPANDED_SIZE_BEFORE = console_text(u8"展開バイト数 : ");
+inline constexpr auto BYTES_AFTER = console_text(u8" バイト\n");
+inline constexpr auto PERCENT_AFTER = console_text(u8"%\n");
 }  // namespace detail
 
 // "入力 : %lu バイト\n": input: n bytes (compression statistics, line 1).
@@ -77,7 +76,7 @@ inline constexpr NumberLine EXPANDED_SIZE{detail::EXPANDED_SIZE_BEFORE.view(), d
 
 /// "%12lu\r": the progress counter, right-aligned in 12 columns, ending in a
 /// carriage return so that each count overwrites the one before.
-std::string progress_counter(std::uint64_t bytes_in);
+ComposedText progress_counter(std::uint64_t bytes_in);
 
 /// The ratio line's number: the token stream's size as a whole percentage
 /// of the input's, the remainder dropped. The input is at most 65,536 bytes,
@@ -85,7 +84,7 @@ std::string progress_counter(std::uint64_t bytes_in);
 std::uint64_t ratio_percent(std::uint64_t bytes_in, std::uint64_t bytes_out);
 
 /// The error message for a failure.
-std::string_view failure_message(Failure failure);
-std::string_view failure_message(nolt::ErrorKind refusal);
+TextView failure_message(Failure failure);
+TextView failure_message(nolt::ErrorKind refusal);
 
 }  // namespace torvik::app::messages

@@ -155,7 +155,7 @@ TEST(ReadFailureMessage, IsTheShiftJisText)
     const std::string expected =
         "\x83\x47\x83\x89\x81\x5B : \x93\xFC\x97\xCD\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x93\xC7\x82\xDD"
         "\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-    EXPECT_EQ(torvik::app::messages::failure_message(Failure::InputReadFailed), expected);
+    EXPECT_EQ(torvik::app::messages::failure_message(Failure::InputReadFailed).shift_jis, expected);
 }
 
 }  // namespace

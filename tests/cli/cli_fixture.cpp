@@ -44,6 +44,18 @@ ProcessResult CliTest::run_tool(const std::string& switch_text, const std::strin
     return run_tool(std::vector<std::string>{switch_text, input, output});
 }
 
+ProcessResult CliTest::run_tool(const std::vector<std::string>& arguments, const test::ProcessOptions& options) const
+{
+    return test::run_process(TORVIK_EXE, arguments, work_dir_, capture_dir_, options);
+}
+
+#ifdef _WIN32
+test::ConsoleResult CliTest::run_tool_on_console(const std::vector<std::string>& arguments, unsigned code_page) const
+{
+    return test::run_on_console(TORVIK_EXE, arguments, work_dir_, capture_dir_, code_page);
+}
+#endif
+
 ProcessResult CliTest::run_program(const std::filesystem::path& program,
                                    const std::vector<std::string>& arguments) const
 {

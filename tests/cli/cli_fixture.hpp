@@ -29,6 +29,15 @@ protected:
     ProcessResult run_tool(const std::string& switch_text, const std::string& input,
                            const std::string& output) const;
 
+    /// Runs the tool with its console streams connected as `options` says.
+    ProcessResult run_tool(const std::vector<std::string>& arguments, const test::ProcessOptions& options) const;
+
+#ifdef _WIN32
+    /// Runs the tool on a console of its own whose output code page is
+    /// `code_page`, and reads what its screen shows.
+    test::ConsoleResult run_tool_on_console(const std::vector<std::string>& arguments, unsigned code_page) const;
+#endif
+
     /// Runs another program in the working folder, for instance a shell
     /// that starts the tool under conditions of its own.
     ProcessResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments) const;

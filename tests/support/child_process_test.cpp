@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,11 +36,12 @@ protected:
         std::filesystem::remove_all(root_, ignored);
     }
 
-    ProcessResult echo(const std::string& status, const std::vector<std::string>& words) const
+    ProcessResult echo(const std::string& status, const std::vector<std::string>& words,
+                       const ProcessOptions& options = {}) const
     {
         std::vector<std::string> arguments{status};
         arguments.insert(arguments.end(), words.begin(), words.end());
-        return run_process(ECHO_EXE, arguments, root_ / "work", root_ / "console");
+        return run_process(ECHO_EXE, arguments, root_ / "work", root_ / "console", options);
     }
 
     std::filesystem::path root_;
@@ -84,10 +86,26 @@ TEST_F(RunProcess, ArgumentsArriveExactlyAsGiven)
 
 TEST_F(RunProcess, ConsoleStreamsAreCapturedApartAndByteForByte)
 {
-    const ProcessResult result = echo("0", {"out"});
-    EXPECT_EQ(result.stdout_bytes, std::string("out", 4));
-    // Line ends come back as written, and Ctrl-Z does not end the capture.
-    EXPECT_EQ(result.stderr_bytes, std::string("\r\n\n\r\x1A", 6) + "stdin 0");
+    // Through files, pipes and terminals alike, in every pairing. A pipe or
+    // a terminal that were not read while the child runs would hold up a
+    // child that writes more than either holds; a terminal that translated
+    // line ends would change the bytes.
+    std::vector<StreamTarget> targets{StreamTarget::File, StreamTarget::Pipe};
+#ifndef _WIN32
+    targets.push_back(StreamTarget::Terminal);
+#endif
+    // Within the longest command line that Windows takes.
+    const std::string long_word(30000, 'w');
+    for (const StreamTarget out : targets) {
+        for (const StreamTarget err : targets) {
+            SCOPED_TRACE(::testing::Message() << "stdout " << out << ", stderr " << err);
+            const ProcessResult result = echo("0", {"out", long_word}, {out, err, {}});
+            EXPECT_EQ(result.exit_code, 0);
+            EXPECT_EQ(result.stdout_bytes, echoed({"out", long_word}));
+            // Line ends come back as written, and Ctrl-Z does not end the capture.
+            EXPECT_EQ(result.stderr_bytes, std::string("\r\n\n\r\x1A", 6) + "stdin 0");
+        }
+    }
 }
 
 TEST_F(RunProcess, TheChildRunsInTheWorkingFolder)
@@ -120,6 +138,73 @@ TEST_F(RunProcess, AProgramThatCannotStartIsReportedNotRun)
     ASSERT_TRUE(std::filesystem::exists(not_a_program));
     EXPECT_THROW(run_process(not_a_program, {}, root_ / "work", root_ / "console"), std::runtime_error);
 }
+
+#ifndef _WIN32
+
+/// A POSIX shell running `script`, with what it prints captured.
+class RunShell : public RunProcess {
+protected:
+    void SetUp() override
+    {
+        RunProcess::SetUp();
+        if (!std::filesystem::exists(SHELL)) {
+            GTEST_SKIP() << "no POSIX shell here";
+        }
+    }
+
+    ProcessResult shell(const std::string& script, const ProcessOptions& options) const
+    {
+        return run_process(SHELL, {"-c", script}, root_ / "work", root_ / "console", options);
+    }
+
+    static constexpr const char* SHELL = "/bin/sh";
+};
+
+TEST_F(RunShell, AChildFindsATerminalJustWhereOneWasAskedFor)
+{
+    // Each digit is the status of a test for a terminal: 0 for yes.
+    const std::string script = "[ -t 1 ]; out=$?; [ -t 2 ]; printf '%s%s' $out $?";
+    struct Case {
+        StreamTarget out;
+        StreamTarget err;
+        const char* expected;
+    };
+    for (const Case& c : {Case{StreamTarget::Terminal, StreamTarget::Terminal, "00"},
+                          Case{StreamTarget::Terminal, StreamTarget::File, "01"},
+                          Case{StreamTarget::Pipe, StreamTarget::Terminal, "10"},
+                          Case{StreamTarget::File, StreamTarget::Pipe, "11"}}) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(shell(script, {c.out, c.err, {}}).stdout_bytes, c.expected);
+    }
+}
+
+TEST_F(RunShell, EnvironmentSettingsReplaceOrAddToTheInheritedOnes)
+{
+    const char* path = std::getenv("PATH");
+    const ProcessResult result = shell("printf '%s|%s|%s' \"$TORVIK_TEST_SETTING\" \"$HOME\" \"$PATH\"",
+                                       {StreamTarget::File, StreamTarget::File,
+                                        {"TORVIK_TEST_SETTING=a=b c", "HOME=/elsewhere"}});
+    EXPECT_EQ(result.stdout_bytes, std::string("a=b c|/elsewhere|") + (path != nullptr ? path : ""));
+}
+
+#else
+
+TEST_F(RunProcess, TerminalsAndEnvironmentSettingsAreRefusedOnWindows)
+{
+    EXPECT_THROW(echo("0", {}, {StreamTarget::Terminal, StreamTarget::File, {}}), std::invalid_argument);
+    EXPECT_THROW(echo("0", {}, {StreamTarget::File, StreamTarget::File, {"NAME=value"}}), std::invalid_argument);
+}
+
+TEST_F(RunProcess, OnAConsoleTheScreenAndTheExitStatusComeBack)
+{
+    const ConsoleResult result = run_on_console(ECHO_EXE, {"42", "shown"}, root_ / "work", root_ / "console", 437);
+    EXPECT_EQ(result.exit_code, 42);
+    EXPECT_NE(result.screen.find("shown"), std::string::npos);
+    EXPECT_NE(result.screen.find("stdin 0"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(root_ / "work" / "child_process_echo.ran"));
+}
+
+#endif
 
 }  // namespace
 }  // namespace torvik::test

@@ -1,0 +1,121 @@
+#include "platform_console.hpp"
+
+#include <string_view>
+
+#ifdef _WIN32
+
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+namespace torvik::app {
+
+namespace {
+
+HANDLE handle_of(std::FILE* stream)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+/// WriteConsoleW takes the text as it is shown, not as bytes in a code page.
+/// The C runtime writes a console stream in text mode, each line feed as
+/// CR LF, and so does this, so that a console set to show a lone line feed
+/// as a plain step down still starts each line at its left edge.
+void write_console(std::FILE* stream, std::u16string_view text)
+{
+    // Anything that the C runtime still holds for this stream goes first.
+    std::fflush(stream);
+    std::wstring shown;
+    shown.reserve(text.size());
+    for (const char16_t unit : text) {
+        if (unit == u'\n') {
+            shown += L'\r';
+        }
+        shown += static_cast<wchar_t>(unit);
+    }
+    const HANDLE console = handle_of(stream);
+    const wchar_t* next = shown.data();
+    DWORD left = static_cast<DWORD>(shown.size());
+    while (left > 0) {
+        DWORD written = 0;
+        // A console that takes nothing ends the text: like every other write
+        // to the console streams, this one is not examined any further.
+        if (WriteConsoleW(console, next, left, &written, nullptr) == 0 || written == 0) {
+            return;
+        }
+        next += written;
+        left -= written;
+    }
+}
+
+}  // namespace
+
+TextForm text_form_of(std::FILE* stream)
+{
+    // GetConsoleMode answers only for a console: a file, a pipe and the
+    // null device NUL, which the C runtime's _isatty takes for a terminal,
+    // all fail it.
+    DWORD mode = 0;
+    const bool is_console = GetConsoleMode(handle_of(stream), &mode) != 0;
+    return windows_text_form(is_console, is_console ? GetConsoleOutputCP() : 0);
+}
+
+void write_text(std::FILE* stream, TextForm form, TextView text)
+{
+    if (form == TextForm::Utf16) {
+        write_console(stream, text.utf16);
+    } else {
+        std::fwrite(text.shift_jis.data(), 1, text.shift_jis.size(), stream);
+    }
+}
+
+}  // namespace torvik::app
+
+#else
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <string>
+
+namespace torvik::app {
+
+namespace {
+
+/// Whether the user's locale reads UTF-8. Everything else in the program
+/// runs in the C locale, so the user's is set only for as long as it takes
+/// to ask; loading it costs time, so it is asked once, and only for a
+/// terminal.
+bool user_locale_is_utf8()
+{
+    static const bool utf8 = [] {
+        const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+        std::setlocale(LC_CTYPE, "");
+        const bool answer = names_utf8(nl_langinfo(CODESET));
+        std::setlocale(LC_CTYPE, previous.c_str());
+        return answer;
+    }();
+    return utf8;
+}
+
+}  // namespace
+
+TextForm text_form_of(std::FILE* stream)
+{
+    if (isatty(fileno(stream)) == 0) {
+        return TextForm::ShiftJis;
+    }
+    return user_locale_is_utf8() ? TextForm::Utf8 : TextForm::ShiftJis;
+}
+
+void write_text(std::FILE* stream, TextForm form, TextView text)
+{
+    const std::string_view bytes = form == TextForm::Utf8 ? text.utf8 : text.shift_jis;
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+}  // namespace torvik::app
+
+#endif

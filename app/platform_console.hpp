@@ -1,0 +1,21 @@
+// The console streams as the system has them: what each is connected to,
+// and writing to it in the form chosen for it. This is the one place with
+// the console's system calls; platform_console.cpp has a branch for POSIX
+// systems and one for Windows.
+#pragma once
+
+#include "console_form.hpp"
+#include "text.hpp"
+
+#include <cstdio>
+
+namespace torvik::app {
+
+/// The form in which `stream`, standard output or standard error, shows
+/// the texts, judged from what it is connected to now.
+TextForm text_form_of(std::FILE* stream);
+
+/// Writes `text` to `stream` in `form`, one that text_form_of gave for it.
+void write_text(std::FILE* stream, TextForm form, TextView text);
+
+}  // namespace torvik::app
