@@ -91,6 +91,13 @@ void expect_success(const ProcessResult& result, const Bytes& expected_stdout)
     EXPECT_EQ(result.stdout_bytes, console_text(expected_stdout));
 }
 
+void expect_warned_success(const ProcessResult& result, const Bytes& expected_stdout)
+{
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::SIZE_MISMATCH_WARNING)));
+    EXPECT_EQ(result.stdout_bytes, console_text(expected_stdout));
+}
+
 void expect_failure(const ProcessResult& result, const Bytes& message)
 {
     EXPECT_EQ(result.exit_code, 1);

@@ -59,6 +59,11 @@ private:
 /// `expected_stdout` on standard output.
 void expect_success(const ProcessResult& result, const Bytes& expected_stdout);
 
+/// A successful expansion whose stream gave another length than its header
+/// records: exit status 0, exactly `expected_stdout` on standard output,
+/// and the size warning alone on standard error.
+void expect_warned_success(const ProcessResult& result, const Bytes& expected_stdout);
+
 /// A failed run: exit status 1, nothing on standard output, exactly the
 /// message on its own line on standard error.
 void expect_failure(const ProcessResult& result, const Bytes& message);

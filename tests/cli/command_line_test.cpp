@@ -76,7 +76,7 @@ TEST_F(CliTest, AcceptedIdsAreWrittenIntoTheHeaderLowByteFirst)
     }
 }
 
-TEST_F(CliTest, RefusedIdsFailInEveryModeAfterTheOutputIsCreated)
+TEST_F(CliTest, RefusedIdsFailInEveryModeAndLeaveTheOutputAsItWas)
 {
     // Digit strings whose value wraps to a small number in 32 or 64 bits
     // must still count as too large.
@@ -111,11 +111,17 @@ TEST_F(CliTest, RefusedIdsFailInEveryModeAfterTheOutputIsCreated)
         write_file("in.bin", mode.input);
         for (const std::string& id_text : id_texts) {
             SCOPED_TRACE("switch \"" + mode.letter + id_text + "\"");
+            // A typo in the ID costs nothing: yesterday's output stays.
             write_file("out.bin", "earlier contents");
             expect_failure(run_tool(mode.letter + id_text, "in.bin", "out.bin"), sjis::INVALID_ID);
-            EXPECT_TRUE(file_exists("out.bin"));
-            EXPECT_EQ(read_file("out.bin"), "");
+            EXPECT_EQ(read_file("out.bin"), "earlier contents");
             EXPECT_EQ(read_file("in.bin"), mode.input);
+            // The ID is checked after the output is opened, so a new one
+            // has been created, and is left empty.
+            expect_failure(run_tool(mode.letter + id_text, "in.bin", "new.bin"), sjis::INVALID_ID);
+            EXPECT_TRUE(file_exists("new.bin"));
+            EXPECT_EQ(read_file("new.bin"), "");
+            std::filesystem::remove(path_of("new.bin"));
         }
     }
 }

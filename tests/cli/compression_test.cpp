@@ -240,7 +240,7 @@ TEST_F(CliTest, InputsOverTheLimitAreRefusedInEveryCompressionMode)
         write_file("in.bin", c.input);
         write_file("out.bin", "earlier contents");
         expect_failure(run_tool(c.switch_text, "in.bin", "out.bin"), sjis::INPUT_TOO_LARGE);
-        EXPECT_EQ(read_file("out.bin"), "");
+        EXPECT_EQ(read_file("out.bin"), "earlier contents");
     }
 }
 
@@ -275,7 +275,7 @@ TEST_F(CliTest, EachModeTreatsALeadingHeaderItsOwnWay)
         const char* name;
         std::string switch_text;
         Bytes input;
-        Bytes expected;  // the NOLT file; empty when the run must fail
+        Bytes expected;  // the NOLT file; empty when the run must fail and leave the output as it was
     };
     const Bytes descriptor = sample_descriptor();
     const Bytes payload = unrepeating_data(30);
@@ -307,14 +307,16 @@ TEST_F(CliTest, EachModeTreatsALeadingHeaderItsOwnWay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_file("in.bin", c.input);
+        write_file("out.bin", "earlier contents");
         const ProcessResult result = run_tool(c.switch_text, "in.bin", "out.bin");
         if (c.expected.empty()) {
             expect_failure(result, sjis::NOT_FRBM_FILE);
+            EXPECT_EQ(read_file("out.bin"), "earlier contents");
         } else {
             EXPECT_EQ(result.exit_code, 0);
             EXPECT_EQ(result.stderr_bytes, "");
+            EXPECT_EQ(read_file("out.bin"), c.expected);
         }
-        EXPECT_EQ(read_file("out.bin"), c.expected);
     }
 }
 

@@ -1,7 +1,6 @@
 // What every failed run leaves behind: its message alone on standard error,
 // nothing on standard output, exit status 1, the input as it was, and an
-// output file that is empty, or that was never touched when the run failed
-// before creating it.
+// output file as it was before the run, or empty once writing had begun.
 
 #include "cli_fixture.hpp"
 #include "test_data.hpp"
@@ -12,50 +11,55 @@
 namespace torvik::cli_test {
 namespace {
 
-TEST_F(CliTest, EveryFailureLeavesOnlyItsMessageAndAnEmptyOrUntouchedOutput)
+TEST_F(CliTest, EveryRefusalLeavesOnlyItsMessageAndTheOutputAsItWas)
 {
-    enum class Output {
-        untouched,  // the run ends before the output is created
-        absent,     // it cannot be created at all
-        emptied,    // created, then the run fails before writing to it
-    };
+    // Every check comes before writing begins, so a refused run never
+    // empties an existing output. Where there was none, a run that got as
+    // far as opening the output (the ID check and later) leaves an empty
+    // file behind.
     struct Case {
         const char* name;
         std::string switch_text;
         std::string input_name;
-        std::string output_name;
         Bytes message;
-        Output output;
+        bool creates_output;  // a run with no output file leaves an empty one
     };
     const std::vector<Case> cases = {
-        {"missing input", "f", "missing.bin", "out.bin", sjis::INPUT_NOT_OPENED, Output::untouched},
-        {"output folder missing", "f", "in.bin", "no_such_folder/out.bin", sjis::OUTPUT_NOT_CREATED, Output::absent},
-        {"ID too large", "f65536", "in.bin", "out.bin", sjis::INVALID_ID, Output::emptied},
-        {"ID with a sign", "d+1", "in.bin", "out.bin", sjis::INVALID_ID, Output::emptied},
-        {"expanding a plain file", "d", "in.bin", "out.bin", sjis::NOT_NOLT_FILE, Output::emptied},
-        {"cutting a plain file", "c", "in.bin", "out.bin", sjis::NOT_FRBM_FILE, Output::emptied},
-        {"compressing a large file", "e", "large.bin", "out.bin", sjis::INPUT_TOO_LARGE, Output::emptied},
+        {"missing input", "f", "missing.bin", sjis::INPUT_NOT_OPENED, false},
+        {"ID too large", "f65536", "in.bin", sjis::INVALID_ID, true},
+        {"ID not a number", "fx", "in.bin", sjis::INVALID_ID, true},
+        {"ID with a sign", "d+1", "in.bin", sjis::INVALID_ID, true},
+        {"expanding a plain file", "d", "in.bin", sjis::NOT_NOLT_FILE, true},
+        {"swapped arguments: expanding the FRBM file", "d", "map.frb", sjis::NOT_NOLT_FILE, true},
+        {"cutting a plain file", "c", "in.bin", sjis::NOT_FRBM_FILE, true},
+        {"compressing a large file", "e", "large.bin", sjis::INPUT_TOO_LARGE, true},
     };
     const Bytes plain = mixed_data(200, 5);
     const Bytes large = mixed_data(65537, 6);
+    const Bytes frbm = rebuildable_frbm_file(mixed_data(200, 8), 0);
+    write_file("in.bin", plain);
+    write_file("large.bin", large);
+    write_file("map.frb", frbm);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file("in.bin", plain);
-        write_file("large.bin", large);
-        if (c.output != Output::absent) {
-            write_file(c.output_name, "earlier contents");
-        }
+        write_file("out.nlt", "yesterday's output");
+        expect_failure(run_tool(c.switch_text, c.input_name, "out.nlt"), c.message);
+        EXPECT_EQ(read_file("out.nlt"), "yesterday's output");
 
-        expect_failure(run_tool(c.switch_text, c.input_name, c.output_name), c.message);
+        std::filesystem::remove(path_of("out.nlt"));
+        expect_failure(run_tool(c.switch_text, c.input_name, "out.nlt"), c.message);
+        EXPECT_EQ(file_exists("out.nlt"), c.creates_output);
+        if (c.creates_output) {
+            EXPECT_EQ(read_file("out.nlt"), "");
+        }
 
         EXPECT_EQ(read_file("in.bin"), plain);
         EXPECT_EQ(read_file("large.bin"), large);
-        switch (c.output) {
-        case Output::untouched: EXPECT_EQ(read_file(c.output_name), "earlier contents"); break;
-        case Output::absent: EXPECT_FALSE(file_exists(c.output_name)); break;
-        case Output::emptied: EXPECT_EQ(read_file(c.output_name), ""); break;
-        }
+        EXPECT_EQ(read_file("map.frb"), frbm);
     }
+
+    expect_failure(run_tool("f", "in.bin", "no_such_folder/out.bin"), sjis::OUTPUT_NOT_CREATED);
+    EXPECT_FALSE(file_exists("no_such_folder"));
 }
 
 TEST_F(CliTest, OnlyARegularFileIsTakenAsInput)
