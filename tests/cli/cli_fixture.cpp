@@ -50,6 +50,17 @@ ProcessResult CliTest::run_program(const std::filesystem::path& program,
     return test::run_process(program, arguments, work_dir_, capture_dir_);
 }
 
+std::filesystem::path CliTest::path_from_utf8(const std::string& text)
+{
+    return std::u8string(text.begin(), text.end());
+}
+
+std::string CliTest::utf8_of(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 void CliTest::write_file(const std::string& name, const Bytes& contents) const
 {
     std::ofstream stream(path_of(name), std::ios::binary | std::ios::trunc);

@@ -80,13 +80,14 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
     write_file("in.bin", input);
     std::filesystem::create_directory(path_of("sub"));
     std::vector<std::string> other_names = {
-        "in.bin", "./in.bin", "../work/in.bin", "sub/../in.bin", path_of("in.bin").string(),
+        "in.bin", "./in.bin", "../work/in.bin", "sub/../in.bin", utf8_of(path_of("in.bin")),
     };
 #ifdef _WIN32
     // Windows names a file in many spellings: any letter case, either
     // separator, an absolute path with or without its drive letter, and
     // one behind the prefix that turns off the rewriting of names.
-    const std::string absolute = std::filesystem::path(path_of("in.bin")).make_preferred().string();
+    const std::string absolute = utf8_of(std::filesystem::path(path_of("in.bin")).make_preferred());
+    const std::u8string forward_slashes = path_from_utf8(absolute).generic_u8string();
     std::string upper_case = absolute;
     std::transform(upper_case.begin(), upper_case.end(), upper_case.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
@@ -98,7 +99,7 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
         ".\\SUB\\..\\IN.BIN",
         "..\\work\\in.bin",
         upper_case,                                        // C:\USERS\...\WORK\IN.BIN
-        std::filesystem::path(absolute).generic_string(),  // C:/users/.../work/in.bin
+        std::string(forward_slashes.begin(), forward_slashes.end()),  // C:/users/.../work/in.bin
         absolute.substr(absolute.find('\\')),              // \users\...\work\in.bin, on the current drive
         "\\\\?\\" + absolute,                              // \\?\C:\users\...\work\in.bin
     });
@@ -121,6 +122,21 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
             EXPECT_EQ(read_file("in.bin"), input);
         }
     }
+
+    // An input that cannot be opened for writing is still the input, not
+    // an output that cannot be created. (Where the system lets the run
+    // write to it regardless, as it does for root, the open files tell.)
+    const auto write_permissions = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write;
+    std::filesystem::permissions(path_of("in.bin"), write_permissions, std::filesystem::perm_options::remove);
+    for (const std::string output_name : {"in.bin", "./in.bin", "sub/../in.bin"}) {
+        for (const std::string switch_text : {"f", "d", "f65536"}) {
+            SCOPED_TRACE("read-only: " + switch_text + " in.bin " + output_name);
+            expect_failure(run_tool(switch_text, "in.bin", output_name), sjis::SAME_FILE);
+            EXPECT_EQ(read_file("in.bin"), input);
+        }
+    }
+    std::filesystem::permissions(path_of("in.bin"), write_permissions, std::filesystem::perm_options::add);
 }
 
 TEST_F(CliTest, AnotherFileIsWrittenEvenWithTheInputsContentsOrName)
