@@ -43,6 +43,12 @@ TEST_F(CliTest, UnknownSwitchShowsUsageEvenWhenTheInputIsMissing)
     // bit set would pass as c or C if the top bit were masked off.
     const std::vector<std::string> first_arguments = {
         "", "x", "1", "-d", "/d", "g5", "b", "G", "B", "\x82", "\x82\x54", "\xE3", "\xC3", " d",
+        // Characters whose first UTF-16 unit, as a Windows command line
+        // holds them, has a switch letter for its low byte: Ń (0x0143, C),
+        // full-width ｄ (0xFF44, D), Ŧ (0x0166, f), Ņ (0x0145, E), and a
+        // character outside the Basic Multilingual Plane whose first unit
+        // is 0xD843 (C).
+        "\u0143", "\uFF44", "\u0166", "\u0145", "\u0143" "5", "\U00020C43",
     };
     for (const std::string& first : first_arguments) {
         SCOPED_TRACE("first argument \"" + first + "\"");
@@ -97,6 +103,13 @@ TEST_F(CliTest, RefusedIdsFailInEveryModeAndLeaveTheOutputAsItWas)
         "e",  // as in "ce": the second letter is the ID text
         sjis::FULL_WIDTH_FIVE,
         "5" + sjis::FULL_WIDTH_FIVE,
+        // Digits that are not ASCII, and characters whose UTF-16 unit has
+        // a digit for its low byte: ĵ (0x0135, 5), İ (0x0130, 0), and the
+        // full-width ０ and ５.
+        "\u0135",
+        "1\u0130",
+        "\uFF10",
+        "\uFF15",
     };
     // An input that each mode would accept, so that only the ID can fail.
     const Bytes frbm_file = rebuildable_frbm_file("abc", 0);

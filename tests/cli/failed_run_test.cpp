@@ -205,8 +205,8 @@ TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
 {
 #ifdef _WIN32
     // The null device, under its reserved name in either letter case and
-    // under its device path.
-    const std::vector<std::string> devices = {"NUL", "nul", "\\\\.\\NUL"};
+    // under its device path, and the console.
+    const std::vector<std::string> devices = {"NUL", "nul", "\\\\.\\NUL", "CON", "CONIN$"};
 #else
     std::vector<std::string> devices;
     for (const std::string device : {"/dev/zero", "/dev/null", "/dev/stdin"}) {
@@ -227,11 +227,72 @@ TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
     }
 }
 
+// A FIFO that no one writes to would make the opening wait for ever, and a
+// socket cannot be opened as a file at all: both are refused at once, before
+// the output is touched.
+TEST_F(CliTest, PipesAndSocketsAreRefusedAsInputWithoutWaiting)
+{
+    const std::filesystem::path shell = "/bin/sh";
+    const std::filesystem::path timeout = "/usr/bin/timeout";
+    if (!posix_file_exists(shell) || !posix_file_exists(timeout) || !posix_file_exists("/usr/bin/perl")) {
+        GTEST_SKIP() << "no POSIX shell, timeout(1) or perl here";
+    }
+    const std::string make_them = "mkfifo fifo && perl -MSocket -e 'socket(S, PF_UNIX, SOCK_STREAM, 0) or exit 1; "
+                                  "bind(S, pack_sockaddr_un(\"socket\")) or exit 1'";
+    ASSERT_EQ(run_program(shell, {"-c", make_them}).exit_code, 0);
+    for (const std::string input : {"fifo", "socket"}) {
+        for (const std::string switch_text : {"c", "e", "f", "d"}) {
+            SCOPED_TRACE(switch_text + " " + input);
+            write_file("out.bin", "earlier contents");
+            // Were the opening to wait, timeout(1) would end it with status 124.
+            expect_failure(run_program(timeout, {"10", tool_path(), switch_text, input, "out.bin"}),
+                           sjis::INPUT_NOT_OPENED);
+            EXPECT_EQ(read_file("out.bin"), "earlier contents");
+        }
+    }
+}
+
+// A read that the system reports as failed (here the process's own memory
+// at address 0, which /proc offers as a file of size 0) ends the run with
+// the read message, never as the end of the data.
+TEST_F(CliTest, AFailedReadIsReportedNotTakenForTheEndOfTheData)
+{
+    const std::string unreadable = "/proc/self/mem";
+    if (!posix_file_exists(unreadable)) {
+        GTEST_SKIP() << "no " << unreadable << " here";
+    }
+    for (const std::string switch_text : {"c", "e", "f", "d"}) {
+        SCOPED_TRACE(switch_text);
+        write_file("out.bin", "earlier contents");
+        expect_failure(run_tool(switch_text, unreadable, "out.bin"), sjis::INPUT_READ_FAILED);
+        EXPECT_EQ(read_file("out.bin"), "earlier contents");
+    }
+}
+
+// A device is written as it is: the null device takes a whole run, and
+// there is nothing in it to empty.
+TEST_F(CliTest, ADeviceAsOutputTakesTheRunAsItIs)
+{
+#ifdef _WIN32
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+    if (!posix_file_exists(null_device)) {
+        GTEST_SKIP() << "no " << null_device << " here";
+    }
+#endif
+    write_file("in.bin", "abc");
+    expect_success(run_tool("f", "in.bin", null_device), compression_stdout({3}, 3, 4, 133));
+    write_file("in.nlt", lzdt_header(1, 0, 3) + bytes({0x07, 0x61, 0x62, 0x63}));
+    expect_success(run_tool("d", "in.nlt", null_device), expansion_stdout(3));
+}
+
 // A real file whose writes start failing partway, as on a full disk: the
-// shell's file-size limit makes every write past the first 512 bytes fail
-// (with the signal that would end the process ignored, as such a limit is
-// usually met). The run must end with the write message and leave the
-// output empty, not a truncated NOLT file reported as a success.
+// shell's file-size limit makes every write past the first 512 bytes fail,
+// and sends SIGXFSZ, which would end the run there and then unless it is
+// ignored (by the caller, or by the tool itself). Either way the run must
+// end with the write message and leave the output empty, not a truncated
+// NOLT file, and not be killed with the partial file left behind.
 TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
 {
     const std::filesystem::path shell = "/bin/sh";
@@ -243,16 +304,24 @@ TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
     ASSERT_EQ(run_tool("f", "source.bin", "packed.bin").exit_code, 0);
     const Bytes packed_input = read_file("packed.bin");
     struct Case {
-        const char* switch_text;
+        std::string switch_text;
         const Bytes* input;
+        std::string signal_setting;  // what the shell does about SIGXFSZ first
     };
-    for (const Case& c : {Case{"f", &random_input}, Case{"d", &packed_input}}) {
-        SCOPED_TRACE(c.switch_text);
+    const std::string ignored = "trap '' XFSZ && ";
+    const Case cases[] = {
+        {"f", &random_input, ""},
+        {"d", &packed_input, ""},
+        {"f", &random_input, ignored},
+        {"d", &packed_input, ignored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switch_text + ", " + c.signal_setting);
         write_file("in.bin", *c.input);
         write_file("out.bin", "earlier contents");
         const ProcessResult result = run_program(
-            shell, {"-c", "ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"", tool_path(), c.switch_text, "in.bin",
-                    "out.bin"});
+            shell, {"-c", "ulimit -f 1 && " + c.signal_setting + "exec \"$0\" \"$@\"", tool_path(), c.switch_text,
+                    "in.bin", "out.bin"});
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_WRITE_FAILED)));
         EXPECT_EQ(result.stdout_bytes.find(console_text(success_line())), Bytes::npos);
