@@ -5,7 +5,8 @@
 // check has passed and writing begins, so a refused run leaves it as it was;
 // and once writing has begun the output is either complete or empty, never
 // partial, whether the run fails, is cut short by an exception or is
-// interrupted from outside (see platform::prepare_for_interruptions).
+// interrupted from outside (see platform::prepare_for_interruptions; only
+// what no program can catch, such as SIGKILL or a power cut, is beyond it).
 //
 // A failed read or write throws ToolFailure at once; the codec and the
 // container layer let it pass and write nothing after it.
