@@ -7,6 +7,8 @@
 #include "platform_files.hpp"
 
 #include <algorithm>
+#include <string>
+#include <type_traits>
 
 namespace torvik::app {
 
@@ -39,50 +41,70 @@ public:
     }
 };
 
-int run_checked(int argc, const char* const* argv)
+/// The switch argument as it is judged: ASCII characters as they are, and
+/// any other character as a byte outside ASCII, which is neither a switch
+/// letter nor a digit. A wide character is never cut down to its low byte,
+/// which could make a letter of it.
+std::string switch_text_of(std::basic_string_view<NativeChar> argument)
+{
+    constexpr char NOT_ASCII = static_cast<char>(0x80);
+    std::string text;
+    for (const NativeChar unit : argument) {
+        const auto value = static_cast<std::make_unsigned_t<NativeChar>>(unit);
+        text += value < 0x80 ? static_cast<char>(value) : NOT_ASCII;
+    }
+    return text;
+}
+
+/// Opens both files, checks the ID, and converts the input into the
+/// output; both files are closed again on return. The expansion's sizes
+/// for mode Expand, nothing for the compressing modes.
+std::optional<nolt::ExpandedSizes> convert(Mode mode, std::string_view id_text, const std::filesystem::path& input_path,
+                                           const std::filesystem::path& output_path)
+{
+    platform::prepare_for_interruptions();
+    // The input is opened first, so that a missing input leaves any file
+    // under the output's name untouched. The output is opened as it is, and
+    // emptied only once every check below and in the container layer has
+    // passed and the first byte is written: a refused run leaves it as it
+    // was.
+    InputFile input(input_path);
+    OutputFile output(output_path, input);
+    const std::int64_t output_id = parse_output_id(id_text);
+    if (output_id < 0 || output_id > MAX_OUTPUT_ID) {
+        throw ToolFailure(Failure::InvalidId);
+    }
+    const auto id = static_cast<std::uint16_t>(output_id);
+
+    if (mode == Mode::Expand) {
+        const nolt::ExpandedSizes sizes = nolt::unpack_file(input, output, id);
+        output.close();
+        return sizes;
+    }
+    ConsoleReport report;
+    nolt::pack_file(pack_mode(mode), input, output, id, report);
+    output.close();
+    return std::nullopt;
+}
+
+int run_checked(int argc, const NativeChar* const* argv)
 {
     // The command line is judged before any file is touched.
-    const std::string_view switch_text = argc == 4 ? argv[1] : "";
+    const std::string switch_text = argc == 4 ? switch_text_of(argv[1]) : std::string();
     const std::optional<Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
     if (!mode) {
         print(messages::USAGE_SCREEN.view());
         return 1;
     }
 
-    // The input is opened first, so that a missing input leaves any file
-    // under the output's name untouched.
-    InputFile input;
-    if (!input.open(argv[2])) {
-        throw ToolFailure(Failure::InputNotOpened);
-    }
-    // A directory may open and then read as empty, a device may never end,
-    // a pipe cannot be measured or read twice: only a regular file will do.
-    if (!is_regular_file(input.stream())) {
-        throw ToolFailure(Failure::InputNotOpened);
-    }
-    // Creating the output truncates it: were it the input, the data would
-    // be gone before a byte of it was read.
-    if (names_same_file(input.stream(), argv[3])) {
-        throw ToolFailure(Failure::SameFile);
-    }
-    OutputFile output;
-    if (!output.open(argv[3])) {
-        throw ToolFailure(Failure::OutputNotCreated);
-    }
-    const std::int64_t output_id = parse_output_id(switch_text.substr(1));
-    if (output_id < 0 || output_id > MAX_OUTPUT_ID) {
-        throw ToolFailure(Failure::InvalidId);
-    }
-    const auto id = static_cast<std::uint16_t>(output_id);
-
-    if (*mode == Mode::Expand) {
-        const nolt::ExpandedSizes sizes = nolt::unpack_file(input, output, id);
-        finish_files(input, output);
-        print(messages::EXPANDED_SIZE.with(sizes.data_size));
-    } else {
-        ConsoleReport report;
-        nolt::pack_file(pack_mode(*mode), input, output, id, report);
-        finish_files(input, output);
+    const std::optional<nolt::ExpandedSizes> expanded =
+        convert(*mode, std::string_view(switch_text).substr(1), argv[2], argv[3]);
+    if (expanded) {
+        print(messages::EXPANDED_SIZE.with(expanded->data_size));
+        // The stream ended early or ran on: the file was cut short or damaged.
+        if (!expanded->agree()) {
+            print_warning(messages::SIZE_MISMATCH_WARNING.view());
+        }
     }
     print(messages::SUCCESS.view());
     return 0;
@@ -121,7 +143,7 @@ std::int64_t parse_output_id(std::string_view text)
     return value;
 }
 
-int run_tool(int argc, const char* const* argv)
+int run_tool(int argc, const NativeChar* const* argv)
 {
     start_console();
     try {

@@ -4,6 +4,7 @@
 #include "torvik/nolt/container.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -27,8 +28,14 @@ std::optional<Mode> mode_for_switch(char letter);
 /// any other byte.
 std::int64_t parse_output_id(std::string_view text);
 
+/// A unit of the command line as the system hands it over: a byte on POSIX,
+/// where a file name is a byte string and passes untouched, and a UTF-16
+/// unit on Windows, where only the wide command line holds every name that
+/// a user can type.
+using NativeChar = std::filesystem::path::value_type;
+
 /// One run of the tool; returns its exit status, or ends the process through
 /// fatal_error.
-int run_tool(int argc, const char* const* argv);
+int run_tool(int argc, const NativeChar* const* argv);
 
 }  // namespace torvik::app

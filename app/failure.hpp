@@ -12,7 +12,7 @@ enum class Failure {
     OutputNotCreated,   // the output file cannot be created
     InvalidId,          // the ID after the switch letter is not 0 to 65535
     SameFile,           // the output names the input file itself
-    InputReadFailed,    // a read of the input failed partway
+    InputReadFailed,    // the system reported a read of the input as failed
     OutputWriteFailed,  // a write, the final flush or the close of the output failed
 };
 

@@ -4,68 +4,91 @@
 
 namespace torvik::app {
 
-bool InputFile::open(const char* path)
+InputFile::InputFile(const std::filesystem::path& path) : handle_(platform::open_input(path))
 {
-    file_.reset(std::fopen(path, "rb"));
-    return file_ != nullptr;
+    if (handle_ == platform::NO_FILE) {
+        throw ToolFailure(Failure::InputNotOpened);
+    }
+}
+
+InputFile::~InputFile()
+{
+    platform::close_file(handle_);
 }
 
 std::size_t InputFile::read(std::span<std::uint8_t> buffer)
 {
-    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file_.get());
-    if (count < buffer.size() && std::ferror(file_.get()) != 0) {
-        read_failed_ = true;
+    const std::optional<std::size_t> got = platform::read_some(handle_, buffer);
+    if (!got) {
+        throw ToolFailure(Failure::InputReadFailed);
     }
-    return count;
+    return *got;
 }
 
-bool OutputFile::open(const char* path)
+OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input)
+    : handle_(platform::open_output(path))
 {
-    path_ = path;
-    file_.reset(std::fopen(path, "wb"));
-    return file_ != nullptr;
+    if (handle_ == platform::NO_FILE) {
+        // An input that cannot be written to, a read-only file say, is no
+        // less the input: the message says what the user got wrong.
+        throw ToolFailure(platform::names_file(path, input.handle()) ? Failure::SameFile : Failure::OutputNotCreated);
+    }
+    // Judged on the two open files, so that no other spelling, link or
+    // length of a name can hide the input behind the output; emptying the
+    // output would destroy the data before a byte of it was read.
+    if (platform::same_file(handle_, input.handle())) {
+        platform::close_file(handle_);
+        throw ToolFailure(Failure::SameFile);
+    }
+    regular_ = platform::is_regular(handle_);
 }
 
-void OutputFile::discard()
+OutputFile::~OutputFile()
 {
-    file_.reset();
-    if (!path_.empty()) {
-        detail::FileHandle emptied(std::fopen(path_.c_str(), "wb"));
+    if (handle_ == platform::NO_FILE) {
+        return;
+    }
+    if (writing_) {
+        if (regular_) {
+            platform::make_empty(handle_);
+        }
+        platform::keep_on_interruption();
+    }
+    platform::close_file(handle_);
+}
+
+void OutputFile::begin_writing()
+{
+    // Marked first: an interruption in between finds the file emptied, or
+    // empties it itself.
+    writing_ = true;
+    if (regular_) {
+        platform::empty_on_interruption(handle_);
+        if (!platform::make_empty(handle_)) {
+            throw ToolFailure(Failure::OutputWriteFailed);
+        }
     }
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.empty()) {
-        return;  // an empty span may have no buffer at all to hand to fwrite
+    if (!writing_) {
+        begin_writing();
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-        write_failed_ = true;
+    if (!platform::write_all(handle_, bytes)) {
+        throw ToolFailure(Failure::OutputWriteFailed);
     }
 }
 
-bool OutputFile::close()
+void OutputFile::close()
 {
-    std::FILE* const file = file_.release();
-    if (file == nullptr) {
-        return !write_failed_;
+    if (!writing_) {
+        begin_writing();  // a run whose output is empty still replaces what was there
     }
-    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    return flushed && closed && !write_failed_;
-}
-
-void finish_files(InputFile& input, OutputFile& output)
-{
-    const bool read_whole = !input.read_failed();
-    input.close();
-    const bool written = output.close();
-    if (!read_whole) {
-        output.discard();
-        throw ToolFailure(Failure::InputReadFailed);
-    }
-    if (!written) {
-        output.discard();
+    platform::keep_on_interruption();
+    const platform::FileHandle handle = handle_;
+    handle_ = platform::NO_FILE;
+    if (!platform::close_file(handle)) {
         throw ToolFailure(Failure::OutputWriteFailed);
     }
 }

@@ -1,80 +1,76 @@
-// The tool's two open files, as binary C streams.
+// The tool's two open files, adapted to the codec's byte source and sink.
 //
-// Both are adapted to the codec's byte source and sink. They remember a
-// failed read or write instead of acting on it, so that a failure can be
-// told apart from the end of the data once coding is over.
+// They keep the promise that a run makes about the user's files: the input
+// is only ever read; an existing output keeps what it holds until every
+// check has passed and writing begins, so a refused run leaves it as it was;
+// and once writing has begun the output is either complete or empty, never
+// partial, whether the run fails, is cut short by an exception or is
+// interrupted from outside (see platform::prepare_for_interruptions; only
+// what no program can catch, such as SIGKILL or a power cut, is beyond it).
+//
+// A failed read or write throws ToolFailure at once; the codec and the
+// container layer let it pass and write nothing after it.
 #pragma once
 
+#include "platform_files.hpp"
 #include "torvik/lzss/byte_stream.hpp"
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <filesystem>
 #include <span>
-#include <string>
 
 namespace torvik::app {
 
-namespace detail {
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-}  // namespace detail
-
 class InputFile final : public lzss::ByteSource {
 public:
-    /// Opens `path` for binary reading; false if it cannot be opened.
-    bool open(const char* path);
+    /// Opens `path` for reading; throws InputNotOpened if it cannot be
+    /// opened or is not a regular file.
+    explicit InputFile(const std::filesystem::path& path);
+    ~InputFile() override;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
-    /// Takes over a stream already open for binary reading.
-    void adopt(std::FILE* stream) { file_.reset(stream); }
-
+    /// Throws InputReadFailed when a read fails, rather than let the codec
+    /// take the failure for the end of the data.
     std::size_t read(std::span<std::uint8_t> buffer) override;
 
-    bool read_failed() const { return read_failed_; }
-    std::FILE* stream() const { return file_.get(); }
-    void close() { file_.reset(); }
+    platform::FileHandle handle() const { return handle_; }
 
 private:
-    detail::FileHandle file_;
-    bool read_failed_ = false;  // a read ended in an error, not at the end
+    platform::FileHandle handle_;
 };
 
 class OutputFile final : public lzss::ByteSink {
 public:
-    /// Creates `path`, or truncates it, for binary writing; false on failure.
-    bool open(const char* path);
+    /// Opens `path` for writing, creating it if it does not exist, without
+    /// touching what it holds. Throws SameFile if it is the input itself,
+    /// by whatever name or link, and otherwise OutputNotCreated if it can
+    /// be neither opened nor created.
+    OutputFile(const std::filesystem::path& path, const InputFile& input);
 
-    /// Takes over a stream already open for binary writing, which has no
-    /// path to truncate afterwards.
-    void adopt(std::FILE* stream) { file_.reset(stream); }
+    /// A file that writing began on and that was not closed by close() is
+    /// emptied: a run that ends early leaves no partial output behind.
+    ~OutputFile() override;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
+    /// The first call, even with no bytes, empties the file first. Throws
+    /// OutputWriteFailed when the bytes do not all arrive.
     void write(std::span<const std::uint8_t> bytes) override;
 
-    /// Writes out what is buffered and closes; false if that or any earlier
-    /// write failed.
-    bool close();
-
-    /// Closes the file, whatever state it is in, and truncates it to
-    /// nothing, so that a failed run leaves no partial output behind. A
-    /// device stays as it is.
-    void discard();
-
-    bool write_failed() const { return write_failed_; }
-    std::FILE* stream() const { return file_.get(); }
+    /// Ends a successful run: the file holds exactly what was written,
+    /// which may be nothing at all, and is closed. Throws OutputWriteFailed
+    /// if it cannot be emptied for a run that wrote nothing, or if the
+    /// system reports a failure in closing it.
+    void close();
 
 private:
-    detail::FileHandle file_;
-    std::string path_;  // as opened, for discard(); empty for an adopted stream
-    bool write_failed_ = false;  // some write did not reach the file
-};
+    /// Empties the file, from which point an interruption empties it too.
+    void begin_writing();
 
-/// Closes both files after a conversion, input first, and makes sure that
-/// nothing was lost on the way: the codec takes a failed read for the end
-/// of the data and does not see failed writes, so both are caught here.
-/// Throws InputReadFailed or OutputWriteFailed, leaving the output
-/// emptied, rather than let a damaged file pass for a good one.
-void finish_files(InputFile& input, OutputFile& output);
+    platform::FileHandle handle_;
+    bool regular_ = false;  // a regular file; a device is written as it is and never emptied
+    bool writing_ = false;  // writing has begun: the former contents are gone
+};
 
 }  // namespace torvik::app

@@ -15,10 +15,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,24 +53,49 @@ bool tag_at(std::span<const std::uint8_t> bytes, std::size_t offset, char first,
     return bytes[offset] == static_cast<std::uint8_t>(first) && bytes[offset + 1] == static_cast<std::uint8_t>(second);
 }
 
-std::FILE* file_holding(std::span<const std::uint8_t> bytes)
+/// A folder of this process's own for the two files of every run, removed
+/// when the process ends.
+class WorkFolder {
+public:
+    WorkFolder()
+    {
+        std::random_device entropy;
+        path_ = std::filesystem::temp_directory_path() /
+                ("torvik-fuzz-" + std::to_string(entropy()) + "-" + std::to_string(entropy()));
+        check(std::filesystem::create_directory(path_));
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& work_folder()
 {
-    std::FILE* file = std::tmpfile();
-    check(file != nullptr);
-    check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-    std::rewind(file);
-    return file;
+    static const WorkFolder folder;
+    return folder.path();
 }
 
-Bytes contents(std::FILE* file)
+void write_whole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
 {
-    std::fflush(file);
-    Bytes bytes;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        bytes.push_back(static_cast<std::uint8_t>(c));
-    }
-    return bytes;
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    check(static_cast<bool>(stream));
+}
+
+Bytes read_whole(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    check(static_cast<bool>(stream));
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 /// One run of pack_file (a mode) or unpack_file (no mode) on temporary
@@ -79,26 +108,29 @@ struct Run {
 
 Run run(std::optional<PackMode> mode, std::span<const std::uint8_t> data)
 {
-    torvik::app::InputFile input;
-    input.adopt(file_holding(data));
-    std::FILE* const out = std::tmpfile();
-    check(out != nullptr);
-    torvik::app::OutputFile output;
-    output.adopt(out);
+    const std::filesystem::path input_path = work_folder() / "in.bin";
+    const std::filesystem::path output_path = work_folder() / "out.bin";
+    write_whole(input_path, data);
+    // A fresh output each time: a refused run leaves one as it finds it.
+    std::filesystem::remove(output_path);
 
     Run result;
-    try {
-        if (mode) {
-            torvik::lzss::EncodeObserver quiet;
-            torvik::nolt::pack_file(*mode, input, output, ID, quiet);
-        } else {
-            result.sizes = torvik::nolt::unpack_file(input, output, ID);
+    {
+        torvik::app::InputFile input(input_path);
+        torvik::app::OutputFile output(output_path, input);
+        try {
+            if (mode) {
+                torvik::lzss::EncodeObserver quiet;
+                torvik::nolt::pack_file(*mode, input, output, ID, quiet);
+            } else {
+                result.sizes = torvik::nolt::unpack_file(input, output, ID);
+            }
+            output.close();
+        } catch (const torvik::nolt::Error& refusal) {
+            result.refusal = refusal.kind();
         }
-    } catch (const torvik::nolt::Error& refusal) {
-        result.refusal = refusal.kind();
     }
-    check(!input.read_failed() && !output.write_failed());
-    result.output = contents(out);
+    result.output = read_whole(output_path);
     return result;
 }
 

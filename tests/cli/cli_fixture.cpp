@@ -62,6 +62,17 @@ ProcessResult CliTest::run_program(const std::filesystem::path& program,
     return test::run_process(program, arguments, work_dir_, capture_dir_);
 }
 
+std::filesystem::path CliTest::path_from_utf8(const std::string& text)
+{
+    return std::u8string(text.begin(), text.end());
+}
+
+std::string CliTest::utf8_of(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 void CliTest::write_file(const std::string& name, const Bytes& contents) const
 {
     std::ofstream stream(path_of(name), std::ios::binary | std::ios::trunc);
@@ -100,6 +111,13 @@ void expect_success(const ProcessResult& result, const Bytes& expected_stdout)
 {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_EQ(result.stdout_bytes, console_text(expected_stdout));
+}
+
+void expect_warned_success(const ProcessResult& result, const Bytes& expected_stdout)
+{
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::SIZE_MISMATCH_WARNING)));
     EXPECT_EQ(result.stdout_bytes, console_text(expected_stdout));
 }
 

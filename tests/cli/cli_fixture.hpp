@@ -51,8 +51,15 @@ protected:
     /// files: the tool would meet them as a Windows program cannot.
     static bool posix_file_exists(const std::filesystem::path& path);
 
-    /// A path in the working folder.
-    std::filesystem::path path_of(const std::string& name) const { return work_dir_ / name; }
+    /// A path in the working folder. Names are UTF-8, as the tool's
+    /// arguments are in the tests (see run_process).
+    std::filesystem::path path_of(const std::string& name) const { return work_dir_ / path_from_utf8(name); }
+
+    /// A path from its UTF-8 text, which on POSIX are its very bytes.
+    static std::filesystem::path path_from_utf8(const std::string& text);
+
+    /// A path as UTF-8 text, to be given to the tool as an argument.
+    static std::string utf8_of(const std::filesystem::path& path);
 
     void write_file(const std::string& name, const Bytes& contents) const;
     Bytes read_file(const std::string& name) const;
@@ -67,6 +74,11 @@ private:
 /// A successful run: exit status 0, nothing on standard error, exactly
 /// `expected_stdout` on standard output.
 void expect_success(const ProcessResult& result, const Bytes& expected_stdout);
+
+/// A successful expansion whose stream gave another length than its header
+/// records: exit status 0, exactly `expected_stdout` on standard output,
+/// and the size warning alone on standard error.
+void expect_warned_success(const ProcessResult& result, const Bytes& expected_stdout);
 
 /// A failed run: exit status 1, nothing on standard output, exactly the
 /// message on its own line on standard error.

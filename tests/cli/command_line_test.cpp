@@ -43,6 +43,12 @@ TEST_F(CliTest, UnknownSwitchShowsUsageEvenWhenTheInputIsMissing)
     // bit set would pass as c or C if the top bit were masked off.
     const std::vector<std::string> first_arguments = {
         "", "x", "1", "-d", "/d", "g5", "b", "G", "B", "\x82", "\x82\x54", "\xE3", "\xC3", " d",
+        // Characters whose first UTF-16 unit, as a Windows command line
+        // holds them, has a switch letter for its low byte: Ń (0x0143, C),
+        // full-width ｄ (0xFF44, D), Ŧ (0x0166, f), Ņ (0x0145, E), and a
+        // character outside the Basic Multilingual Plane whose first unit
+        // is 0xD843 (C).
+        "\u0143", "\uFF44", "\u0166", "\u0145", "\u0143" "5", "\U00020C43",
     };
     for (const std::string& first : first_arguments) {
         SCOPED_TRACE("first argument \"" + first + "\"");
@@ -76,7 +82,7 @@ TEST_F(CliTest, AcceptedIdsAreWrittenIntoTheHeaderLowByteFirst)
     }
 }
 
-TEST_F(CliTest, RefusedIdsFailInEveryModeAfterTheOutputIsCreated)
+TEST_F(CliTest, RefusedIdsFailInEveryModeAndLeaveTheOutputAsItWas)
 {
     // Digit strings whose value wraps to a small number in 32 or 64 bits
     // must still count as too large.
@@ -97,6 +103,13 @@ TEST_F(CliTest, RefusedIdsFailInEveryModeAfterTheOutputIsCreated)
         "e",  // as in "ce": the second letter is the ID text
         sjis::FULL_WIDTH_FIVE,
         "5" + sjis::FULL_WIDTH_FIVE,
+        // Digits that are not ASCII, and characters whose UTF-16 unit has
+        // a digit for its low byte: ĵ (0x0135, 5), İ (0x0130, 0), and the
+        // full-width ０ and ５.
+        "\u0135",
+        "1\u0130",
+        "\uFF10",
+        "\uFF15",
     };
     // An input that each mode would accept, so that only the ID can fail.
     const Bytes frbm_file = rebuildable_frbm_file("abc", 0);
@@ -111,11 +124,17 @@ TEST_F(CliTest, RefusedIdsFailInEveryModeAfterTheOutputIsCreated)
         write_file("in.bin", mode.input);
         for (const std::string& id_text : id_texts) {
             SCOPED_TRACE("switch \"" + mode.letter + id_text + "\"");
+            // A typo in the ID costs nothing: yesterday's output stays.
             write_file("out.bin", "earlier contents");
             expect_failure(run_tool(mode.letter + id_text, "in.bin", "out.bin"), sjis::INVALID_ID);
-            EXPECT_TRUE(file_exists("out.bin"));
-            EXPECT_EQ(read_file("out.bin"), "");
+            EXPECT_EQ(read_file("out.bin"), "earlier contents");
             EXPECT_EQ(read_file("in.bin"), mode.input);
+            // The ID is checked after the output is opened, so a new one
+            // has been created, and is left empty.
+            expect_failure(run_tool(mode.letter + id_text, "in.bin", "new.bin"), sjis::INVALID_ID);
+            EXPECT_TRUE(file_exists("new.bin"));
+            EXPECT_EQ(read_file("new.bin"), "");
+            std::filesystem::remove(path_of("new.bin"));
         }
     }
 }

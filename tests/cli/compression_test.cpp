@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace torvik::cli_test {
 namespace {
@@ -240,8 +243,73 @@ TEST_F(CliTest, InputsOverTheLimitAreRefusedInEveryCompressionMode)
         write_file("in.bin", c.input);
         write_file("out.bin", "earlier contents");
         expect_failure(run_tool(c.switch_text, "in.bin", "out.bin"), sjis::INPUT_TOO_LARGE);
-        EXPECT_EQ(read_file("out.bin"), "");
+        EXPECT_EQ(read_file("out.bin"), "earlier contents");
     }
+}
+
+TEST_F(CliTest, TheSizeIsWhatTheInputHoldsNotWhatTheFileSystemSays)
+{
+    // Files under /proc report a size of 0 however much they hold. The
+    // tool's own command line and environment are such files, with
+    // contents that the test chooses.
+    const std::filesystem::path env = "/usr/bin/env";
+    if (!posix_file_exists("/proc/self/environ") || !posix_file_exists(env)) {
+        GTEST_SKIP() << "no /proc or env(1) here";
+    }
+    struct Case {
+        const char* name;
+        std::string switch_text;
+        std::filesystem::path program;  // the tool, or env(1) starting it
+        std::vector<std::string> arguments;
+        Bytes contents;  // what the /proc file holds in that run
+    };
+    const Bytes zero(1, '\0');
+    const std::string value(1000, 's');
+    const std::vector<Case> cases = {
+        {"command line", "f", tool_path(), {"f", "/proc/self/cmdline", "out.nlt"},
+         tool_path() + zero + "f" + zero + "/proc/self/cmdline" + zero + "out.nlt" + zero},
+        {"environment", "e", env, {"-i", "SMALL=" + value, tool_path(), "e", "/proc/self/environ", "out.nlt"},
+         "SMALL=" + value + zero},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same bytes from a regular file give the expected run.
+        write_file("same.bin", c.contents);
+        const ProcessResult expected = run_tool(c.switch_text, "same.bin", "same.nlt");
+        ASSERT_EQ(expected.exit_code, 0);
+        const ProcessResult result = run_program(c.program, c.arguments);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.stderr_bytes, "");
+        EXPECT_EQ(result.stdout_bytes, expected.stdout_bytes);
+        EXPECT_EQ(read_file("out.nlt"), read_file("same.nlt"));
+    }
+
+    // An environment over the size limit is refused at once.
+    write_file("out.nlt", "earlier contents");
+    const std::string large_value(70000, 'l');
+    expect_failure(run_program(env, {"-i", "LARGE=" + large_value, tool_path(), "f", "/proc/self/environ", "out.nlt"}),
+                   sjis::INPUT_TOO_LARGE);
+    EXPECT_EQ(read_file("out.nlt"), "earlier contents");
+}
+
+TEST_F(CliTest, AHugeInputIsRefusedAtOnce)
+{
+    // Sparse files where the file system makes them so, of sizes whose low
+    // 32 bits, all that a 32-bit file position keeps, are 0, 1 and 65,536:
+    // each is refused as too large after its first 65,537 bytes, in every
+    // mode.
+    constexpr std::uintmax_t FOUR_GIB = std::uintmax_t{1} << 32;
+    write_file("huge.bin", "");
+    for (const std::uintmax_t size : {FOUR_GIB, FOUR_GIB + 1, FOUR_GIB + 65536}) {
+        std::filesystem::resize_file(path_of("huge.bin"), size);
+        for (const std::string switch_text : {"c", "e", "f"}) {
+            SCOPED_TRACE(::testing::Message() << switch_text << " on " << size << " bytes");
+            write_file("out.nlt", "earlier contents");
+            expect_failure(run_tool(switch_text, "huge.bin", "out.nlt"), sjis::INPUT_TOO_LARGE);
+            EXPECT_EQ(read_file("out.nlt"), "earlier contents");
+        }
+    }
+    std::filesystem::remove(path_of("huge.bin"));
 }
 
 TEST_F(CliTest, HeaderOnlyFrbmFilesGiveHeaderOnlyNoltFiles)
@@ -275,7 +343,7 @@ TEST_F(CliTest, EachModeTreatsALeadingHeaderItsOwnWay)
         const char* name;
         std::string switch_text;
         Bytes input;
-        Bytes expected;  // the NOLT file; empty when the run must fail
+        Bytes expected;  // the NOLT file; empty when the run must fail and leave the output as it was
     };
     const Bytes descriptor = sample_descriptor();
     const Bytes payload = unrepeating_data(30);
@@ -307,14 +375,16 @@ TEST_F(CliTest, EachModeTreatsALeadingHeaderItsOwnWay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_file("in.bin", c.input);
+        write_file("out.bin", "earlier contents");
         const ProcessResult result = run_tool(c.switch_text, "in.bin", "out.bin");
         if (c.expected.empty()) {
             expect_failure(result, sjis::NOT_FRBM_FILE);
+            EXPECT_EQ(read_file("out.bin"), "earlier contents");
         } else {
             EXPECT_EQ(result.exit_code, 0);
             EXPECT_EQ(result.stderr_bytes, "");
+            EXPECT_EQ(read_file("out.bin"), c.expected);
         }
-        EXPECT_EQ(read_file("out.bin"), c.expected);
     }
 }
 

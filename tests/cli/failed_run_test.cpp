@@ -1,7 +1,6 @@
 // What every failed run leaves behind: its message alone on standard error,
 // nothing on standard output, exit status 1, the input as it was, and an
-// output file that is empty, or that was never touched when the run failed
-// before creating it.
+// output file as it was before the run, or empty once writing had begun.
 
 #include "cli_fixture.hpp"
 #include "test_data.hpp"
@@ -12,50 +11,55 @@
 namespace torvik::cli_test {
 namespace {
 
-TEST_F(CliTest, EveryFailureLeavesOnlyItsMessageAndAnEmptyOrUntouchedOutput)
+TEST_F(CliTest, EveryRefusalLeavesOnlyItsMessageAndTheOutputAsItWas)
 {
-    enum class Output {
-        untouched,  // the run ends before the output is created
-        absent,     // it cannot be created at all
-        emptied,    // created, then the run fails before writing to it
-    };
+    // Every check comes before writing begins, so a refused run never
+    // empties an existing output. Where there was none, a run that got as
+    // far as opening the output (the ID check and later) leaves an empty
+    // file behind.
     struct Case {
         const char* name;
         std::string switch_text;
         std::string input_name;
-        std::string output_name;
         Bytes message;
-        Output output;
+        bool creates_output;  // a run with no output file leaves an empty one
     };
     const std::vector<Case> cases = {
-        {"missing input", "f", "missing.bin", "out.bin", sjis::INPUT_NOT_OPENED, Output::untouched},
-        {"output folder missing", "f", "in.bin", "no_such_folder/out.bin", sjis::OUTPUT_NOT_CREATED, Output::absent},
-        {"ID too large", "f65536", "in.bin", "out.bin", sjis::INVALID_ID, Output::emptied},
-        {"ID with a sign", "d+1", "in.bin", "out.bin", sjis::INVALID_ID, Output::emptied},
-        {"expanding a plain file", "d", "in.bin", "out.bin", sjis::NOT_NOLT_FILE, Output::emptied},
-        {"cutting a plain file", "c", "in.bin", "out.bin", sjis::NOT_FRBM_FILE, Output::emptied},
-        {"compressing a large file", "e", "large.bin", "out.bin", sjis::INPUT_TOO_LARGE, Output::emptied},
+        {"missing input", "f", "missing.bin", sjis::INPUT_NOT_OPENED, false},
+        {"ID too large", "f65536", "in.bin", sjis::INVALID_ID, true},
+        {"ID not a number", "fx", "in.bin", sjis::INVALID_ID, true},
+        {"ID with a sign", "d+1", "in.bin", sjis::INVALID_ID, true},
+        {"expanding a plain file", "d", "in.bin", sjis::NOT_NOLT_FILE, true},
+        {"swapped arguments: expanding the FRBM file", "d", "map.frb", sjis::NOT_NOLT_FILE, true},
+        {"cutting a plain file", "c", "in.bin", sjis::NOT_FRBM_FILE, true},
+        {"compressing a large file", "e", "large.bin", sjis::INPUT_TOO_LARGE, true},
     };
     const Bytes plain = mixed_data(200, 5);
     const Bytes large = mixed_data(65537, 6);
+    const Bytes frbm = rebuildable_frbm_file(mixed_data(200, 8), 0);
+    write_file("in.bin", plain);
+    write_file("large.bin", large);
+    write_file("map.frb", frbm);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file("in.bin", plain);
-        write_file("large.bin", large);
-        if (c.output != Output::absent) {
-            write_file(c.output_name, "earlier contents");
-        }
+        write_file("out.nlt", "yesterday's output");
+        expect_failure(run_tool(c.switch_text, c.input_name, "out.nlt"), c.message);
+        EXPECT_EQ(read_file("out.nlt"), "yesterday's output");
 
-        expect_failure(run_tool(c.switch_text, c.input_name, c.output_name), c.message);
+        std::filesystem::remove(path_of("out.nlt"));
+        expect_failure(run_tool(c.switch_text, c.input_name, "out.nlt"), c.message);
+        EXPECT_EQ(file_exists("out.nlt"), c.creates_output);
+        if (c.creates_output) {
+            EXPECT_EQ(read_file("out.nlt"), "");
+        }
 
         EXPECT_EQ(read_file("in.bin"), plain);
         EXPECT_EQ(read_file("large.bin"), large);
-        switch (c.output) {
-        case Output::untouched: EXPECT_EQ(read_file(c.output_name), "earlier contents"); break;
-        case Output::absent: EXPECT_FALSE(file_exists(c.output_name)); break;
-        case Output::emptied: EXPECT_EQ(read_file(c.output_name), ""); break;
-        }
+        EXPECT_EQ(read_file("map.frb"), frbm);
     }
+
+    expect_failure(run_tool("f", "in.bin", "no_such_folder/out.bin"), sjis::OUTPUT_NOT_CREATED);
+    EXPECT_FALSE(file_exists("no_such_folder"));
 }
 
 TEST_F(CliTest, OnlyARegularFileIsTakenAsInput)
@@ -76,13 +80,14 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
     write_file("in.bin", input);
     std::filesystem::create_directory(path_of("sub"));
     std::vector<std::string> other_names = {
-        "in.bin", "./in.bin", "../work/in.bin", "sub/../in.bin", path_of("in.bin").string(),
+        "in.bin", "./in.bin", "../work/in.bin", "sub/../in.bin", utf8_of(path_of("in.bin")),
     };
 #ifdef _WIN32
     // Windows names a file in many spellings: any letter case, either
     // separator, an absolute path with or without its drive letter, and
     // one behind the prefix that turns off the rewriting of names.
-    const std::string absolute = std::filesystem::path(path_of("in.bin")).make_preferred().string();
+    const std::string absolute = utf8_of(std::filesystem::path(path_of("in.bin")).make_preferred());
+    const std::u8string forward_slashes = path_from_utf8(absolute).generic_u8string();
     std::string upper_case = absolute;
     std::transform(upper_case.begin(), upper_case.end(), upper_case.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
@@ -94,7 +99,7 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
         ".\\SUB\\..\\IN.BIN",
         "..\\work\\in.bin",
         upper_case,                                        // C:\USERS\...\WORK\IN.BIN
-        std::filesystem::path(absolute).generic_string(),  // C:/users/.../work/in.bin
+        std::string(forward_slashes.begin(), forward_slashes.end()),  // C:/users/.../work/in.bin
         absolute.substr(absolute.find('\\')),              // \users\...\work\in.bin, on the current drive
         "\\\\?\\" + absolute,                              // \\?\C:\users\...\work\in.bin
     });
@@ -117,6 +122,21 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
             EXPECT_EQ(read_file("in.bin"), input);
         }
     }
+
+    // An input that cannot be opened for writing is still the input, not
+    // an output that cannot be created. (Where the system lets the run
+    // write to it regardless, as it does for root, the open files tell.)
+    const auto write_permissions = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write;
+    std::filesystem::permissions(path_of("in.bin"), write_permissions, std::filesystem::perm_options::remove);
+    for (const std::string output_name : {"in.bin", "./in.bin", "sub/../in.bin"}) {
+        for (const std::string switch_text : {"f", "d", "f65536"}) {
+            SCOPED_TRACE("read-only: " + switch_text + " in.bin " + output_name);
+            expect_failure(run_tool(switch_text, "in.bin", output_name), sjis::SAME_FILE);
+            EXPECT_EQ(read_file("in.bin"), input);
+        }
+    }
+    std::filesystem::permissions(path_of("in.bin"), write_permissions, std::filesystem::perm_options::add);
 }
 
 TEST_F(CliTest, AnotherFileIsWrittenEvenWithTheInputsContentsOrName)
@@ -185,8 +205,8 @@ TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
 {
 #ifdef _WIN32
     // The null device, under its reserved name in either letter case and
-    // under its device path.
-    const std::vector<std::string> devices = {"NUL", "nul", "\\\\.\\NUL"};
+    // under its device path, and the console.
+    const std::vector<std::string> devices = {"NUL", "nul", "\\\\.\\NUL", "CON", "CONIN$"};
 #else
     std::vector<std::string> devices;
     for (const std::string device : {"/dev/zero", "/dev/null", "/dev/stdin"}) {
@@ -207,11 +227,72 @@ TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
     }
 }
 
+// A FIFO that no one writes to would make the opening wait for ever, and a
+// socket cannot be opened as a file at all: both are refused at once, before
+// the output is touched.
+TEST_F(CliTest, PipesAndSocketsAreRefusedAsInputWithoutWaiting)
+{
+    const std::filesystem::path shell = "/bin/sh";
+    const std::filesystem::path timeout = "/usr/bin/timeout";
+    if (!posix_file_exists(shell) || !posix_file_exists(timeout) || !posix_file_exists("/usr/bin/perl")) {
+        GTEST_SKIP() << "no POSIX shell, timeout(1) or perl here";
+    }
+    const std::string make_them = "mkfifo fifo && perl -MSocket -e 'socket(S, PF_UNIX, SOCK_STREAM, 0) or exit 1; "
+                                  "bind(S, pack_sockaddr_un(\"socket\")) or exit 1'";
+    ASSERT_EQ(run_program(shell, {"-c", make_them}).exit_code, 0);
+    for (const std::string input : {"fifo", "socket"}) {
+        for (const std::string switch_text : {"c", "e", "f", "d"}) {
+            SCOPED_TRACE(switch_text + " " + input);
+            write_file("out.bin", "earlier contents");
+            // Were the opening to wait, timeout(1) would end it with status 124.
+            expect_failure(run_program(timeout, {"10", tool_path(), switch_text, input, "out.bin"}),
+                           sjis::INPUT_NOT_OPENED);
+            EXPECT_EQ(read_file("out.bin"), "earlier contents");
+        }
+    }
+}
+
+// A read that the system reports as failed (here the process's own memory
+// at address 0, which /proc offers as a file of size 0) ends the run with
+// the read message, never as the end of the data.
+TEST_F(CliTest, AFailedReadIsReportedNotTakenForTheEndOfTheData)
+{
+    const std::string unreadable = "/proc/self/mem";
+    if (!posix_file_exists(unreadable)) {
+        GTEST_SKIP() << "no " << unreadable << " here";
+    }
+    for (const std::string switch_text : {"c", "e", "f", "d"}) {
+        SCOPED_TRACE(switch_text);
+        write_file("out.bin", "earlier contents");
+        expect_failure(run_tool(switch_text, unreadable, "out.bin"), sjis::INPUT_READ_FAILED);
+        EXPECT_EQ(read_file("out.bin"), "earlier contents");
+    }
+}
+
+// A device is written as it is: the null device takes a whole run, and
+// there is nothing in it to empty.
+TEST_F(CliTest, ADeviceAsOutputTakesTheRunAsItIs)
+{
+#ifdef _WIN32
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+    if (!posix_file_exists(null_device)) {
+        GTEST_SKIP() << "no " << null_device << " here";
+    }
+#endif
+    write_file("in.bin", "abc");
+    expect_success(run_tool("f", "in.bin", null_device), compression_stdout({3}, 3, 4, 133));
+    write_file("in.nlt", lzdt_header(1, 0, 3) + bytes({0x07, 0x61, 0x62, 0x63}));
+    expect_success(run_tool("d", "in.nlt", null_device), expansion_stdout(3));
+}
+
 // A real file whose writes start failing partway, as on a full disk: the
-// shell's file-size limit makes every write past the first 512 bytes fail
-// (with the signal that would end the process ignored, as such a limit is
-// usually met). The run must end with the write message and leave the
-// output empty, not a truncated NOLT file reported as a success.
+// shell's file-size limit makes every write past the first 512 bytes fail,
+// and sends SIGXFSZ, which would end the run there and then unless it is
+// ignored (by the caller, or by the tool itself). Either way the run must
+// end with the write message and leave the output empty, not a truncated
+// NOLT file, and not be killed with the partial file left behind.
 TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
 {
     const std::filesystem::path shell = "/bin/sh";
@@ -223,16 +304,24 @@ TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
     ASSERT_EQ(run_tool("f", "source.bin", "packed.bin").exit_code, 0);
     const Bytes packed_input = read_file("packed.bin");
     struct Case {
-        const char* switch_text;
+        std::string switch_text;
         const Bytes* input;
+        std::string signal_setting;  // what the shell does about SIGXFSZ first
     };
-    for (const Case& c : {Case{"f", &random_input}, Case{"d", &packed_input}}) {
-        SCOPED_TRACE(c.switch_text);
+    const std::string ignored = "trap '' XFSZ && ";
+    const Case cases[] = {
+        {"f", &random_input, ""},
+        {"d", &packed_input, ""},
+        {"f", &random_input, ignored},
+        {"d", &packed_input, ignored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switch_text + ", " + c.signal_setting);
         write_file("in.bin", *c.input);
         write_file("out.bin", "earlier contents");
         const ProcessResult result = run_program(
-            shell, {"-c", "ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"", tool_path(), c.switch_text, "in.bin",
-                    "out.bin"});
+            shell, {"-c", "ulimit -f 1 && " + c.signal_setting + "exec \"$0\" \"$@\"", tool_path(), c.switch_text,
+                    "in.bin", "out.bin"});
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_WRITE_FAILED)));
         EXPECT_EQ(result.stdout_bytes.find(console_text(success_line())), Bytes::npos);

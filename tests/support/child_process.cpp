@@ -88,19 +88,20 @@ void append_argument(std::wstring& command_line, const std::wstring& argument)
     command_line += L'"';
 }
 
-/// The arguments are bytes, and the child reads them as bytes: its C
-/// runtime makes its argument vector from the command line in the system's
-/// ANSI code page. Decoding them from that same code page here makes the
-/// round trip give back the very bytes that were passed.
-std::wstring from_ansi(const std::string& text)
+/// The arguments are UTF-8 text, as every string of the tests is, and reach
+/// the child as the same characters in UTF-16, the form in which Windows
+/// hands over a command line: a program that takes it as UTF-16 (wmain)
+/// sees every character, whatever the system's ANSI code page. A byte
+/// sequence that is not UTF-8 arrives as U+FFFD, the replacement character.
+std::wstring from_utf8(const std::string& text)
 {
     if (text.empty()) {
         return {};
     }
     const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
     return wide;
 }
 
@@ -111,7 +112,7 @@ std::wstring command_line_for(const std::filesystem::path& program, const std::v
 {
     std::wstring command_line = L'"' + program.wstring() + L'"';
     for (const std::string& argument : arguments) {
-        append_argument(command_line, from_ansi(argument));
+        append_argument(command_line, from_utf8(argument));
     }
     return command_line;
 }
@@ -539,6 +540,15 @@ std::ostream& operator<<(std::ostream& stream, StreamTarget target)
     case StreamTarget::Terminal: return stream << "terminal";
     }
     return stream << "target " << static_cast<int>(target);
+}
+
+unsigned ansi_code_page()
+{
+#ifdef _WIN32
+    return GetACP();
+#else
+    return 0;
+#endif
 }
 
 ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,

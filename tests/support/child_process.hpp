@@ -1,8 +1,9 @@
 // Running a program as a child process, the way a user's shell would but
-// without one: the arguments reach the program exactly as given, whatever
-// bytes they hold, and its two console streams are captured byte for byte,
-// each from a file, a pipe or a terminal, as a user's redirections, pipes
-// and terminal window would have them.
+// without one: the arguments reach the program exactly as given (on POSIX
+// as the very bytes, on Windows as the same UTF-8 characters in the UTF-16
+// of its command line), and its two console streams are captured byte for
+// byte, each from a file, a pipe or a terminal, as a user's redirections,
+// pipes and terminal window would have them.
 #pragma once
 
 #include <filesystem>
@@ -43,6 +44,11 @@ struct ProcessOptions {
     std::vector<std::string> environment;  // NAME=value settings that replace or add to the inherited
                                            // environment (POSIX only)
 };
+
+/// The ANSI code page of this process and of the children it starts, in
+/// which Windows gives its arguments to a program that takes them narrow;
+/// under Wine it follows the Unix locale. 0 on other systems.
+unsigned ansi_code_page();
 
 /// Runs `program` with `arguments` (the words after the program's name) and
 /// waits for it to end. The child starts in `working_dir` and reads standard

@@ -3,7 +3,8 @@
 //
 //   child_process_echo STATUS [WORD...]
 //
-// Standard output: each WORD, followed by a zero byte, in order.
+// Standard output: each WORD, followed by a zero byte, in order; on Windows
+// in UTF-8, from the UTF-16 command line that it takes as the tool does.
 // Standard error: a fixed run of line-end and control bytes, then how many
 // bytes standard input held.
 // In its current folder: an empty file named child_process_echo.ran.
@@ -20,9 +21,30 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+using NativeChar = wchar_t;
+
+std::string word_of(const wchar_t* argument)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+    std::string word(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, argument, -1, word.data(), length, nullptr, nullptr);
+    word.pop_back();  // the terminating zero that the conversion counted
+    return word;
+}
+#else
+using NativeChar = char;
+
+std::string word_of(const char* argument)
+{
+    return argument;
+}
 #endif
 
-int main(int argc, char** argv)
+namespace {
+
+int echo(int argc, const NativeChar* const* argv)
 {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
@@ -33,7 +55,7 @@ int main(int argc, char** argv)
         return 100;
     }
     for (int i = 2; i < argc; ++i) {
-        const std::string word = argv[i];
+        const std::string word = word_of(argv[i]);
         std::fwrite(word.data(), 1, word.size() + 1, stdout);  // with its terminating zero
     }
 
@@ -48,5 +70,19 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "stdin %lu", input_bytes);
 
     std::ofstream marker("child_process_echo.ran", std::ios::binary);
-    return std::atoi(argv[1]);
+    return std::atoi(word_of(argv[1]).c_str());
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+{
+    return echo(argc, argv);
+}
+#else
+int main(int argc, char** argv)
+{
+    return echo(argc, argv);
+}
+#endif

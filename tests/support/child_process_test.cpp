@@ -63,7 +63,7 @@ TEST_F(RunProcess, ArgumentsArriveExactlyAsGiven)
     // On Windows each of these needs its own quoting on the command line:
     // blanks, quotes, and backslashes, which are literal except before a
     // quote or at the end of a quoted argument.
-    const std::vector<std::vector<std::string>> cases = {
+    std::vector<std::vector<std::string>> cases = {
         {},
         {""},
         {"", "", ""},
@@ -73,9 +73,16 @@ TEST_F(RunProcess, ArgumentsArriveExactlyAsGiven)
         {"\\\"", "a\\\"b", "a\\\\\"b", "\\\\\\\"", "\" \\\" \\\\\" "},
         {"C:\\folder\\file.bin", "..\\up", ".\\here", "C:/forward/slashes"},
         {"*", "?", "a*b", "[x]", "%PATH%", "$HOME", "a^b", "a&b", "a|b", "<in", ">out"},
-        // Shift_JIS bytes (５ and 入力), valid in code pages 932 and 1252.
-        {"\x82\x54", "\x93\xFC\x97\xCD", "5\x82\x54"},
+        // Characters beyond ASCII, in UTF-8: Latin with macrons, Japanese,
+        // Korean, and an emoji outside the Basic Multilingual Plane, which
+        // UTF-16 holds as two units. No ANSI code page holds them all.
+        {"d\u0101t\u0101", "\uFF15", "\u5165\u529B", "\uD55C\uAE00", "\U0001F600", "a\U0001F600b \u5165"},
     };
+#ifndef _WIN32
+    // On POSIX an argument is bytes, UTF-8 or not: Shift_JIS (５ and 入力)
+    // and bytes that are no text at all.
+    cases.push_back({"\x82\x54", "\x93\xFC\x97\xCD", "5\x82\x54", "\xFF\xFE", "\xC3"});
+#endif
     for (const std::vector<std::string>& words : cases) {
         SCOPED_TRACE(::testing::Message() << words.size() << " words: " << ::testing::PrintToString(words));
         const ProcessResult result = echo("0", words);

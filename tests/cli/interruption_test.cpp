@@ -1,0 +1,85 @@
+// A run stopped from outside, as a user stops it (Ctrl+C, a kill, a closed
+// terminal or console), in the middle of writing a large output: the output
+// must be left empty, not cut short where a later step would take it for a
+// whole file, and the run must end as the interruption ends a program, so
+// that whoever started it sees that it was stopped.
+
+#include "cli_fixture.hpp"
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace torvik::cli_test {
+namespace {
+
+/// A NOLT file whose expansion takes long enough to be stopped halfway:
+/// groups of eight references of 18 bytes each, 17 bytes expanding into 144,
+/// give 144,000,000 bytes. The header records the low 16 bits of that.
+constexpr std::uint64_t GROUPS = 1000000;
+constexpr std::uint64_t EXPANDED_SIZE = GROUPS * 144;
+
+Bytes long_expansion()
+{
+    Bytes group = bytes({0x00});  // the flag byte: eight references
+    for (int item = 0; item < 8; ++item) {
+        group += bytes({0xEE, 0xFF});  // ring position 4078, 18 bytes
+    }
+    Bytes file = lzdt_header(0, 0, static_cast<unsigned>(EXPANDED_SIZE & 0xFFFF));
+    file.reserve(file.size() + GROUPS * group.size());
+    for (std::uint64_t i = 0; i < GROUPS; ++i) {
+        file += group;
+    }
+    return file;
+}
+
+struct Interruption {
+    const char* name;  // as interrupted_run takes it
+    int exit_code;     // how the run is seen to end
+};
+
+#ifdef _WIN32
+// Each console event ends a Windows program with the status of Ctrl+C.
+const int CONTROL_C_EXIT = static_cast<int>(0xC000013AU);
+const std::vector<Interruption> INTERRUPTIONS = {
+    {"CTRL_C", CONTROL_C_EXIT}, {"CTRL_BREAK", CONTROL_C_EXIT}, {"CLOSE", CONTROL_C_EXIT}};
+#else
+// As a shell reports a program that a signal ended: 128 plus its number.
+const std::vector<Interruption> INTERRUPTIONS = {
+    {"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}};
+#endif
+
+TEST_F(CliTest, AnInterruptionWhileWritingLeavesAnEmptyOutput)
+{
+    write_file("in.nlt", long_expansion());
+    for (const Interruption& interruption : INTERRUPTIONS) {
+        SCOPED_TRACE(interruption.name);
+        // None beforehand: a byte in it shows that writing has begun.
+        std::filesystem::remove(path_of("out.bin"));
+        const ProcessResult result =
+            run_program(INTERRUPTED_RUN_EXE, {interruption.name, "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+        EXPECT_EQ(result.exit_code, interruption.exit_code);
+        EXPECT_EQ(result.stdout_bytes, "");
+        EXPECT_EQ(result.stderr_bytes, "");
+        EXPECT_EQ(std::filesystem::file_size(path_of("out.bin")), 0U);
+    }
+}
+
+TEST_F(CliTest, ASignalThatTheCallerIgnoresStaysIgnored)
+{
+    // nohup starts a program with SIGHUP ignored so that it runs on after
+    // the terminal closes: the tool must not take that choice back.
+    if (!posix_file_exists("/bin/sh")) {
+        GTEST_SKIP() << "only POSIX systems have signals to ignore";
+    }
+    write_file("in.nlt", long_expansion());
+    const ProcessResult result =
+        run_program(INTERRUPTED_RUN_EXE, {"IGNORED_HUP", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+    expect_success(result, expansion_stdout(EXPANDED_SIZE & 0xFFFF));
+    EXPECT_EQ(std::filesystem::file_size(path_of("out.bin")), EXPANDED_SIZE);
+}
+
+}  // namespace
+}  // namespace torvik::cli_test
