@@ -10,6 +10,7 @@
 //   - expanding any file that reads as a NOLT file writes the header that
 //     its fields call for, and reports the sizes it wrote.
 #include "files.hpp"
+#include "nolt_files.hpp"
 #include "torvik/nolt/container.hpp"
 
 #include <algorithm>
@@ -143,18 +144,8 @@ bool is_frbm(std::span<const std::uint8_t> data)
 /// `data_size` writes.
 Bytes rebuilt_frbm_header(std::span<const std::uint8_t> descriptor, unsigned data_size)
 {
-    const std::size_t paragraphs = (FRBM_HEADER + data_size + 15) / 16;
-    Bytes header(FRBM_HEADER);
-    header[0] = 0x46;  // "FR"
-    header[1] = 0x52;
-    header[2] = 0x42;  // "BM"
-    header[3] = 0x4D;
-    header[4] = static_cast<std::uint8_t>(paragraphs & 0xFF);
-    header[5] = static_cast<std::uint8_t>(paragraphs >> 8);
-    header[6] = ID & 0xFF;
-    header[7] = ID >> 8;
-    std::copy(descriptor.begin(), descriptor.end(), header.begin() + 8);
-    return header;
+    const auto paragraphs = static_cast<unsigned>((FRBM_HEADER + data_size + 15) / 16);
+    return torvik::test::as_vector(torvik::test::frbm_header(paragraphs, ID, torvik::test::as_string(descriptor)));
 }
 
 void check_compression(PackMode mode, std::span<const std::uint8_t> data)

@@ -7,6 +7,7 @@
 #include "files.hpp"
 #include "messages.hpp"
 #include "platform_files.hpp"
+#include "test_data.hpp"
 #include "torvik/nolt/container.hpp"
 
 #include <gtest/gtest.h>
@@ -65,16 +66,6 @@ private:
     std::size_t failing_from_;
     std::size_t position_ = 0;
 };
-
-/// A payload that gives a NOLT file of many groups.
-Bytes sample_data(std::size_t size)
-{
-    Bytes data(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        data[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 5));
-    }
-    return data;
-}
 
 class Files : public ::testing::Test {
 protected:
@@ -153,7 +144,8 @@ protected:
 
 TEST_F(Files, AReadFailingPartwayLeavesNoPartialOutput)
 {
-    const Bytes data = sample_data(200000);
+    // A payload that gives a NOLT file of many groups.
+    const Bytes data = torvik::test::make_data(torvik::test::DataKind::Mixed, 200000, 1);
     const Bytes packed = torvik::nolt::pack(PackMode::Forced, Bytes(data.begin(), data.begin() + 65536), 0);
     struct Case {
         const char* name;

@@ -3,7 +3,7 @@
 // check wins when several would fail.
 
 #include "cli_fixture.hpp"
-#include "test_data.hpp"
+#include "cli_data.hpp"
 
 #include <iterator>
 

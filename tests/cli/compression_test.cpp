@@ -3,7 +3,7 @@
 // and how each mode treats an FRBM header.
 
 #include "cli_fixture.hpp"
-#include "test_data.hpp"
+#include "cli_data.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,57 +26,25 @@ Bytes reference(unsigned position, unsigned length)
 /// own paragraph count and ID.
 const Bytes FOREIGN_FRBM_HEADER = frbm_header(0x7777, 0x5555, sample_descriptor());
 
-struct StreamCase {
-    const char* name;
-    Bytes payload;
-    Bytes stream;                 // the token stream, worked out by hand
-    unsigned lzdt_paragraphs;     // (12 + stream length) / 16, rounded up
-    unsigned lzbm_paragraphs;     // (52 + stream length) / 16, rounded up
-    std::vector<std::uint64_t> progress;
-    unsigned ratio;               // stream length * 100 / payload length
-};
-
-std::vector<StreamCase> stream_cases()
-{
-    return {
-        {"a", "a", bytes({0x01, 0x61}), 1, 4, {1}, 200},
-        {"ab", "ab", bytes({0x03, 0x61, 0x62}), 1, 4, {2}, 150},
-        {"abc", "abc", bytes({0x07, 0x61, 0x62, 0x63}), 1, 4, {3}, 133},
-        {"abcd", "abcd", bytes({0x0F, 0x61, 0x62, 0x63, 0x64}), 2, 4, {4}, 125},
-        // Zeros are found in the zeroed start of the window.
-        {"three zeros", Bytes(3, '\0'), bytes({0x00, 0xDC, 0xF0}), 1, 4, {3}, 100},
-        {"five zeros", Bytes(5, '\0'), bytes({0x00, 0xDC, 0xF2}), 1, 4, {5}, 60},
-        {"forty zeros", Bytes(40, '\0'), bytes({0x00, 0xDC, 0xFF, 0xFF, 0xFF, 0x11, 0x01}), 2, 4, {36}, 17},
-        // The reference overlaps the bytes it produces.
-        {"ABCABCABCABC", "ABCABCABCABC", bytes({0x07, 0x41, 0x42, 0x43, 0xEE, 0xF6}), 2, 4, {12}, 50},
-        // The second reference wraps the write position past 4095.
-        {"abracadabra twice", "abracadabra abracadabra",
-         bytes({0x7F, 0x61, 0x62, 0x72, 0x61, 0x63, 0x61, 0x64, 0xEE, 0xF1, 0x01, 0x20, 0xEE, 0xF8}), 2, 5, {19}, 60},
-        {"abc eight times", "abcabcabcabcabcabcabcabc", bytes({0x07, 0x61, 0x62, 0x63, 0xEE, 0xFF, 0xF4, 0xF0}), 2, 4,
-         {19}, 33},
-        // Both later abc name the first one, not the nearer second; the
-        // eighth item closes the group and no empty group follows.
-        {"abcXabcYabcZ", "abcXabcYabcZ", bytes({0xAF, 0x61, 0x62, 0x63, 0x58, 0xEE, 0xF0, 0x59, 0xEE, 0xF0, 0x5A}), 2, 4,
-         {12}, 91},
-        {"abcXabcYabcZabcX", "abcXabcYabcZabcX",
-         bytes({0xAF, 0x61, 0x62, 0x63, 0x58, 0xEE, 0xF0, 0x59, 0xEE, 0xF0, 0x5A, 0x00, 0xEE, 0xF1}), 2, 5, {16}, 87},
-        {"eighteen different letters", "ABCDEFGHIJKLMNOPQR",
-         "\xFF" "ABCDEFGH" "\xFF" "IJKLMNOP" "\x03" "QR", 3, 5, {18}, 116},
-    };
-}
-
 TEST_F(CliTest, SmallInputsGiveTheHandWorkedStreamsInEveryCompressionMode)
 {
     // The statistics count the payload and the stream, never a header, so
     // the console output is the same in all four runs.
-    for (const StreamCase& c : stream_cases()) {
-        SCOPED_TRACE(c.name);
-        const Bytes expected_stdout = compression_stdout(c.progress, c.payload.size(), c.stream.size(), c.ratio);
-        const auto data_size = static_cast<unsigned>(c.payload.size());
-        const Bytes lzdt_file = lzdt_header(c.lzdt_paragraphs, 3, data_size) + c.stream;
+    for (const test::WorkedStream& worked : test::encoder_streams()) {
+        SCOPED_TRACE(worked.name);
+        const Bytes payload = test::as_string(worked.data);
+        const Bytes stream = test::as_string(worked.stream);
+        const Bytes expected_stdout =
+            compression_stdout(worked.progress, payload.size(), stream.size(), worked.ratio_percent);
+        const auto data_size = static_cast<unsigned>(payload.size());
+        // The whole file in 16-byte units, rounded up: ParagraphsCountTheWholeFileRoundedUp
+        // pins the rounding at its edges.
+        const auto lzdt_paragraphs = static_cast<unsigned>((12 + stream.size() + 15) / 16);
+        const auto lzbm_paragraphs = static_cast<unsigned>((52 + stream.size() + 15) / 16);
+        const Bytes lzdt_file = lzdt_header(lzdt_paragraphs, 3, data_size) + stream;
 
-        write_file("plain.bin", c.payload);
-        write_file("frbm.bin", FOREIGN_FRBM_HEADER + c.payload);
+        write_file("plain.bin", payload);
+        write_file("frbm.bin", FOREIGN_FRBM_HEADER + payload);
 
         expect_success(run_tool("f3", "plain.bin", "f.bin"), expected_stdout);
         EXPECT_EQ(read_file("f.bin"), lzdt_file);
@@ -89,8 +57,7 @@ TEST_F(CliTest, SmallInputsGiveTheHandWorkedStreamsInEveryCompressionMode)
         EXPECT_EQ(read_file("c.bin"), lzdt_file);
 
         expect_success(run_tool("e3", "frbm.bin", "e_frbm.bin"), expected_stdout);
-        EXPECT_EQ(read_file("e_frbm.bin"),
-                  lzbm_header(c.lzbm_paragraphs, 3, data_size, sample_descriptor()) + c.stream);
+        EXPECT_EQ(read_file("e_frbm.bin"), lzbm_header(lzbm_paragraphs, 3, data_size, sample_descriptor()) + stream);
     }
 }
 
@@ -104,17 +71,17 @@ TEST_F(CliTest, ParagraphsCountTheWholeFileRoundedUp)
         std::size_t file_length;
         unsigned paragraphs;
     };
-    const Bytes payload10 = unrepeating_data(10);  // a 12-byte stream
-    const Bytes payload11 = unrepeating_data(11);  // a 13-byte stream
+    const Bytes payload10 = unrepeated_data(10);  // a 12-byte stream
+    const Bytes payload11 = unrepeated_data(11);  // a 13-byte stream
     const std::vector<Case> cases = {
         {"f", "abc", 16, 1},                                  // 12 + 4
         {"f", "abcd", 17, 2},                                 // 12 + 5
-        {"f", unrepeating_data(17), 32, 2},                   // 12 + 20
-        {"f", unrepeating_data(18), 33, 3},                   // 12 + 21
+        {"f", unrepeated_data(17), 32, 2},                   // 12 + 20
+        {"f", unrepeated_data(18), 33, 3},                   // 12 + 21
         {"e", FOREIGN_FRBM_HEADER + payload10, 64, 4},        // 52 + 12
         {"e", FOREIGN_FRBM_HEADER + payload11, 65, 5},        // 52 + 13
-        {"c", FOREIGN_FRBM_HEADER + unrepeating_data(17), 32, 2},
-        {"c", FOREIGN_FRBM_HEADER + unrepeating_data(18), 33, 3},
+        {"c", FOREIGN_FRBM_HEADER + unrepeated_data(17), 32, 2},
+        {"c", FOREIGN_FRBM_HEADER + unrepeated_data(18), 33, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.switch_text << " to a " << c.file_length << "-byte file");
@@ -151,7 +118,7 @@ TEST_F(CliTest, ProgressIsCountedOnceForTheFirstItemAndThenPerKilobyte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size << " bytes");
-        const Bytes data = unrepeating_data(c.size);
+        const Bytes data = unrepeated_data(c.size);
         write_file("in.bin", data);
         expect_success(run_tool("f", "in.bin", "out.bin"),
                        compression_stdout(c.progress, c.size, c.stream_length, c.ratio));
@@ -346,11 +313,11 @@ TEST_F(CliTest, EachModeTreatsALeadingHeaderItsOwnWay)
         Bytes expected;  // the NOLT file; empty when the run must fail and leave the output as it was
     };
     const Bytes descriptor = sample_descriptor();
-    const Bytes payload = unrepeating_data(30);
+    const Bytes payload = unrepeated_data(30);
     const Bytes bm_not_fr = "XYBM" + u16le(0x7777) + u16le(0x5555) + descriptor + payload;
-    const Bytes fr_not_bm = "FRXY" + unrepeating_data(60);
+    const Bytes fr_not_bm = "FRXY" + unrepeated_data(60);
     const Bytes frbm = FOREIGN_FRBM_HEADER + payload;
-    const Bytes short_frbm = "FRBM" + unrepeating_data(43);  // 47 bytes
+    const Bytes short_frbm = "FRBM" + unrepeated_data(43);  // 47 bytes
     const auto size = [](const Bytes& b) { return static_cast<unsigned>(b.size()); };
     const auto whole = [&](const Bytes& file, unsigned paragraphs) {
         return lzdt_header(paragraphs, 2, size(file)) + literal_stream(file);

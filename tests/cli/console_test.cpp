@@ -11,7 +11,7 @@
 
 #include "cli_fixture.hpp"
 #include "system_text.hpp"
-#include "test_data.hpp"
+#include "cli_data.hpp"
 
 #include <cstdint>
 #include <string>
@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         CliTest::SetUp();
-        const Bytes data = unrepeating_data(INPUT_SIZE);
+        const Bytes data = unrepeated_data(INPUT_SIZE);
         write_file("in.bin", data);
         write_file("packed.nlt", lzdt_header(PACKED_PARAGRAPHS, 0, INPUT_SIZE) + literal_stream(data));
     }

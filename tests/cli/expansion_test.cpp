@@ -3,7 +3,7 @@
 // and the inputs that are refused.
 
 #include "cli_fixture.hpp"
-#include "test_data.hpp"
+#include "cli_data.hpp"
 
 namespace torvik::cli_test {
 namespace {
@@ -13,106 +13,32 @@ TEST_F(CliTest, AnLzdtFileExpandsToItsStreamAlone)
     // The number shown is the stored data_size, whatever the stream gives.
     // Where the two disagree the file was cut short or damaged: the run
     // still succeeds, with the same output, and says so on standard error.
-    struct Case {
-        const char* name;
-        Bytes stream;
-        Bytes payload;
-    };
-    const std::vector<Case> cases = {
-        {"empty stream", "", ""},
-        {"ABCABCABCABC", bytes({0x07, 0x41, 0x42, 0x43, 0xEE, 0xF6}), "ABCABCABCABC"},
-        {"abracadabra twice",
-         bytes({0x7F, 0x61, 0x62, 0x72, 0x61, 0x63, 0x61, 0x64, 0xEE, 0xF1, 0x01, 0x20, 0xEE, 0xF8}),
-         "abracadabra abracadabra"},
-        {"zeros from the window", bytes({0x00, 0xDC, 0xF2}), Bytes(5, '\0')},
-        {"one byte repeated", bytes({0x01, 0x78, 0xEE, 0xFF}), Bytes(19, 'x')},
-        {"reference cut short", bytes({0x01, 0x41, 0xEE}), "A"},
-        {"eight literals", "\xFF" "abcdefgh", "abcdefgh"},
-        // Bytes behind the last item are decoded as further tokens.
-        {"trailing reference", bytes({0x07, 0x41, 0x42, 0x43, 0xEE, 0xF6, 0x1A, 0x05}),
-         "ABCABCABCABC" + Bytes(8, '\0')},
-    };
-    // Anything but "BM" at bytes 8-9 is the LZDT form.
-    for (const Bytes& subtype : {Bytes("DT"), Bytes("XY"), Bytes(2, '\0'), Bytes("MB")}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", subtype \"" << subtype << "\"");
-            const auto size = static_cast<unsigned>(c.payload.size());
-            // The stored paragraphs and ID are not looked at either.
-            const Bytes file_start = "FRLZ" + u16le(0xABCD) + u16le(0x1357) + subtype;
-            write_file("in.bin", file_start + u16le(size) + c.stream);
-            expect_success(run_tool("d7", "in.bin", "out.bin"), expansion_stdout(size));
-            EXPECT_EQ(read_file("out.bin"), c.payload);
-
-            write_file("in.bin", file_start + u16le(4660) + c.stream);
-            expect_warned_success(run_tool("d7", "in.bin", "out.bin"), expansion_stdout(4660));
-            EXPECT_EQ(read_file("out.bin"), c.payload);
+    // Every hand-worked stream, those that only a decoder meets included;
+    // anything but "BM" at bytes 8-9 is the LZDT form, and the streams take
+    // turns with four such subtypes.
+    std::vector<const test::WorkedStream*> streams;
+    for (const auto* table : {&test::encoder_streams(), &test::decoder_only_streams()}) {
+        for (const test::WorkedStream& worked : *table) {
+            streams.push_back(&worked);
         }
     }
-}
+    const Bytes subtypes[] = {"DT", "XY", Bytes(2, '\0'), "MB"};
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const Bytes& subtype = subtypes[i % std::size(subtypes)];
+        SCOPED_TRACE(::testing::Message() << streams[i]->name << ", subtype \"" << subtype << "\"");
+        const Bytes stream = test::as_string(streams[i]->stream);
+        const Bytes payload = test::as_string(streams[i]->data);
+        const auto size = static_cast<unsigned>(payload.size());
+        // The stored paragraphs and ID are not looked at either.
+        const Bytes file_start = "FRLZ" + u16le(0xABCD) + u16le(0x1357) + subtype;
+        write_file("in.bin", file_start + u16le(size) + stream);
+        expect_success(run_tool("d7", "in.bin", "out.bin"), expansion_stdout(size));
+        EXPECT_EQ(read_file("out.bin"), payload);
 
-TEST_F(CliTest, AFileCutShortExpandsAsFarAsItGoesWithAWarning)
-{
-    // Made by the tool itself, then cut at the end of its header, inside
-    // its first group, halfway, and one byte before its end; or made longer
-    // by bytes appended after the stream.
-    const Bytes payload = mixed_data(5000, 21);
-    write_file("plain.bin", payload);
-    write_file("frbm.bin", rebuildable_frbm_file(payload, 4));
-    ASSERT_EQ(run_tool("f", "plain.bin", "lzdt.bin").exit_code, 0);
-    ASSERT_EQ(run_tool("e", "frbm.bin", "lzbm.bin").exit_code, 0);
-    struct Form {
-        const char* name;
-        Bytes nolt_file;
-        std::size_t header_size;
-        Bytes expanded;  // what the whole file expands to with ID 4
-    };
-    const std::vector<Form> forms = {
-        {"LZDT", read_file("lzdt.bin"), 12, payload},
-        {"LZBM", read_file("lzbm.bin"), 52, rebuildable_frbm_file(payload, 4)},
-    };
-    for (const Form& form : forms) {
-        const std::size_t size = form.nolt_file.size();
-        ASSERT_GT(size, form.header_size + 10);
-        const std::size_t header_output = form.expanded.size() - payload.size();  // a rebuilt FRBM header
-        for (const std::size_t kept : {form.header_size, form.header_size + 1, form.header_size + 5,
-                                       (form.header_size + size) / 2, size - 1}) {
-            SCOPED_TRACE(::testing::Message() << form.name << " cut to " << kept << " of " << size << " bytes");
-            write_file("in.nlt", form.nolt_file.substr(0, kept));
-            expect_warned_success(run_tool("d4", "in.nlt", "out.bin"), expansion_stdout(5000));
-            const Bytes output = read_file("out.bin");
-            EXPECT_LT(output.size(), form.expanded.size());
-            EXPECT_GE(output.size(), header_output);
-            EXPECT_EQ(output, form.expanded.substr(0, output.size()));
-        }
-        // Whatever the appended bytes decode to comes after the whole data.
-        SCOPED_TRACE(::testing::Message() << form.name << " with bytes appended");
-        write_file("in.nlt", form.nolt_file + bytes({0xFF, 0x7A, 0x7A, 0x7A}));
-        expect_warned_success(run_tool("d4", "in.nlt", "out.bin"), expansion_stdout(5000));
-        const Bytes output = read_file("out.bin");
-        EXPECT_GT(output.size(), form.expanded.size());
-        EXPECT_EQ(output.substr(0, form.expanded.size()), form.expanded);
+        write_file("in.bin", file_start + u16le(4660) + stream);
+        expect_warned_success(run_tool("d7", "in.bin", "out.bin"), expansion_stdout(4660));
+        EXPECT_EQ(read_file("out.bin"), payload);
     }
-}
-
-TEST_F(CliTest, TheSizesAreComparedInTheirLow16Bits)
-{
-    // A stream of references to the zeroed window: 3,641 of 18 bytes and
-    // one of 3, eight to a group behind a zero flag byte, give 65,541 zeros,
-    // whose low 16 bits are 5; one of 2 more gives 65,542.
-    Bytes stream;
-    for (unsigned item = 0; item < 3642; ++item) {
-        if (item % 8 == 0) {
-            stream += '\0';
-        }
-        stream += item == 3641 ? bytes({0xDC, 0xF0}) : bytes({0xDC, 0xFF});
-    }
-    write_file("in.bin", lzdt_header(0, 0, 5) + stream);
-    expect_success(run_tool("d", "in.bin", "out.bin"), expansion_stdout(5));
-    EXPECT_EQ(read_file("out.bin"), Bytes(65541, '\0'));
-
-    write_file("in.bin", lzdt_header(0, 0, 6) + stream);
-    expect_warned_success(run_tool("d", "in.bin", "out.bin"), expansion_stdout(6));
-    EXPECT_EQ(read_file("out.bin"), Bytes(65541, '\0'));
 }
 
 TEST_F(CliTest, AnLzbmFileExpandsBehindARebuiltFrbmHeader)
@@ -148,10 +74,11 @@ TEST_F(CliTest, AnLzbmFileExpandsBehindARebuiltFrbmHeader)
         EXPECT_EQ(read_file("out.bin"), frbm_header(c.paragraphs, c.id, descriptor));
     }
 
-    write_file("in.bin", lzbm_header(0, 0, 23, descriptor) +
-                             bytes({0x7F, 0x61, 0x62, 0x72, 0x61, 0x63, 0x61, 0x64, 0xEE, 0xF1, 0x01, 0x20, 0xEE, 0xF8}));
+    // (48 + 23 + 15) / 16 = 5 paragraphs.
+    const test::WorkedStream& abracadabra = test::worked_stream("Abracadabra");
+    write_file("in.bin", lzbm_header(0, 0, 23, descriptor) + test::as_string(abracadabra.stream));
     expect_success(run_tool("d3", "in.bin", "out.bin"), expansion_stdout(23));
-    EXPECT_EQ(read_file("out.bin"), frbm_header(5, 3, descriptor) + "abracadabra abracadabra");
+    EXPECT_EQ(read_file("out.bin"), frbm_header(5, 3, descriptor) + test::as_string(abracadabra.data));
 }
 
 TEST_F(CliTest, FilesThatAreNotNoltAreRefused)

@@ -30,11 +30,6 @@ Bytes bytes(std::initializer_list<int> values)
     return result;
 }
 
-Bytes u16le(unsigned value)
-{
-    return bytes({static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF)});
-}
-
 Bytes console_text(const Bytes& text)
 {
 #ifdef _WIN32
@@ -123,30 +118,6 @@ Bytes expanded_size_line(std::uint64_t data_size)
 Bytes expansion_stdout(std::uint64_t data_size)
 {
     return expanded_size_line(data_size) + SUCCESS;
-}
-
-Bytes lzdt_header(unsigned paragraphs, unsigned file_id, unsigned data_size)
-{
-    return "FRLZ" + u16le(paragraphs) + u16le(file_id) + "DT" + u16le(data_size);
-}
-
-Bytes lzbm_header(unsigned paragraphs, unsigned file_id, unsigned data_size, const Bytes& descriptor)
-{
-    return "FRLZ" + u16le(paragraphs) + u16le(file_id) + "BM" + u16le(data_size) + descriptor;
-}
-
-Bytes frbm_header(unsigned paragraphs, unsigned file_id, const Bytes& descriptor)
-{
-    return "FRBM" + u16le(paragraphs) + u16le(file_id) + descriptor;
-}
-
-Bytes sample_descriptor()
-{
-    Bytes descriptor;
-    for (int i = 0; i < 40; ++i) {
-        descriptor += static_cast<char>(static_cast<unsigned char>(0xC8 - 5 * i));
-    }
-    return descriptor;
 }
 
 }  // namespace torvik::cli_test

@@ -6,6 +6,9 @@
 // stands in a comment beside each.
 #pragma once
 
+#include "nolt_files.hpp"
+#include "test_bytes.hpp"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -14,13 +17,19 @@
 namespace torvik::cli_test {
 
 /// File contents and console output alike: a string of raw bytes.
-using Bytes = std::string;
+using Bytes = test::ByteString;
+
+// The files as the suites build them between them.
+using test::frbm_header;
+using test::lzbm_header;
+using test::lzdt_header;
+using test::rebuildable_frbm_file;
+using test::sample_descriptor;
+using test::u16le;
 
 /// The bytes with the given values, 0 to 255 each.
 Bytes bytes(std::initializer_list<int> values);
 
-/// A 16-bit field as the headers hold it: low byte first.
-Bytes u16le(unsigned value);
 
 namespace sjis {
 
@@ -108,18 +117,5 @@ Bytes expanded_size_line(std::uint64_t data_size);
 
 /// The whole standard output of an expansion.
 Bytes expansion_stdout(std::uint64_t data_size);
-
-/// The 12-byte header of the LZDT form.
-Bytes lzdt_header(unsigned paragraphs, unsigned file_id, unsigned data_size);
-
-/// The 52-byte header of the LZBM form.
-Bytes lzbm_header(unsigned paragraphs, unsigned file_id, unsigned data_size, const Bytes& descriptor);
-
-/// The 48-byte header of an FRBM file, "FR" "BM" in front.
-Bytes frbm_header(unsigned paragraphs, unsigned file_id, const Bytes& descriptor);
-
-/// A 40-byte descriptor whose bytes all differ, so that a byte moved,
-/// dropped or swapped on its way through a header shows.
-Bytes sample_descriptor();
 
 }  // namespace torvik::cli_test

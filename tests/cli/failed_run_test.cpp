@@ -3,7 +3,7 @@
 // output file as it was before the run, or empty once writing had begun.
 
 #include "cli_fixture.hpp"
-#include "test_data.hpp"
+#include "cli_data.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -11,7 +11,7 @@
 // code page the locale is to give.
 
 #include "cli_fixture.hpp"
-#include "test_data.hpp"
+#include "cli_data.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // on files of many sizes with literals and references of every kind.
 
 #include "cli_fixture.hpp"
-#include "test_data.hpp"
+#include "cli_data.hpp"
 
 #include <algorithm>
 #include <cstdint>

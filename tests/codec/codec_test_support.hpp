@@ -1,14 +1,14 @@
-// Helpers shared by the codec tests: byte literals written the way the
-// format's examples are (hexadecimal pairs), an observer that records what
-// the encoder reports, a parser that turns an encoder's stream back into
-// items, and deterministic test data.
+// Helpers of the codec tests: an observer that records what the encoder
+// reports, a parser that turns an encoder's stream back into items, and a
+// short account of the first difference between two buffers. Byte literals,
+// test data and the hand-worked streams come from the suites' shared ones.
 #pragma once
 
+#include "test_data.hpp"
 #include "torvik/lzss/encoder.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,22 +16,20 @@
 
 namespace torvik::lzss::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-/// The bytes of a text, as written (no terminating zero).
-Bytes bytes(std::string_view text);
-
-/// Bytes written as hexadecimal pairs separated by blanks, "07 41 EE F6".
-Bytes hex(std::string_view pairs);
-
-/// The reverse of hex(), so that failing byte comparisons print readably.
-std::string to_hex(std::span<const std::uint8_t> data);
-
-/// `count` copies of `byte`.
-Bytes filled(std::size_t count, std::uint8_t byte);
-
-/// Joins byte sequences in order.
-Bytes join(std::initializer_list<std::span<const std::uint8_t>> parts);
+using Bytes = torvik::test::ByteVector;
+// The helpers and data that every suite shares, taken in by name so that
+// the codec's tests read as if they were their own.
+using torvik::test::bytes;
+using torvik::test::DataKind;
+using torvik::test::filled;
+using torvik::test::hex;
+using torvik::test::join;
+using torvik::test::kind_name;
+using torvik::test::make_data;
+using torvik::test::Rng;
+using torvik::test::to_hex;
+using torvik::test::unrepeated_bytes;
+using torvik::test::UNREPEATED_MAX;
 
 /// Empty when `actual` equals `expected`; otherwise a short description of
 /// the first difference. Large buffers are compared this way so that a
@@ -69,44 +67,5 @@ struct ParsedStream {
 /// flag byte without items) and leaves the flag bits of the missing items
 /// of its last group clear; anything else is reported as a defect.
 ParsedStream parse_encoder_stream(std::span<const std::uint8_t> stream);
-
-/// Reproducible randomness: std::mt19937's output is fixed by the standard,
-/// and using it without the library's distributions keeps the data the same
-/// with every compiler.
-class Rng {
-public:
-    explicit Rng(std::uint32_t seed) : engine_(seed) {}
-
-    /// A number from 0 to bound - 1; bound must be at least 1.
-    std::uint32_t below(std::uint32_t bound) { return static_cast<std::uint32_t>(engine_()) % bound; }
-    std::uint8_t byte() { return static_cast<std::uint8_t>(engine_() >> 24); }
-
-private:
-    std::mt19937 engine_;
-};
-
-/// Kinds of input that stress different parts of the encoder.
-enum class DataKind {
-    Zeros,       // matches into the zeroed window and full matches everywhere
-    Random,      // hardly any match: the literal path and the worst size
-    FewSymbols,  // random over 2 to 4 symbols, 0x00 among them: deep trees, many ties
-    Text,        // words and separators: typical mixed items
-    Runs,        // runs of one byte: overlapping copies and full matches
-};
-
-const char* kind_name(DataKind kind);
-
-/// `size` bytes of the given kind; the same arguments give the same bytes.
-Bytes make_data(DataKind kind, std::size_t size, std::uint32_t seed);
-
-/// Longest input that unrepeated_bytes() can make.
-inline constexpr std::size_t UNREPEATED_MAX = 22000;
-
-/// Bytes in which no three consecutive bytes occur twice and none is 0x00,
-/// so nothing in them can be coded as a reference, not even into the zeroed
-/// window. The bytes alternate between a high value (0xC9 to 0xFF, counting
-/// up slowly) and a low value (0x01 to 0xC8, counting up fast), so each
-/// three-byte string names its place uniquely. At most UNREPEATED_MAX bytes.
-Bytes unrepeated_bytes(std::size_t size);
 
 }  // namespace torvik::lzss::test

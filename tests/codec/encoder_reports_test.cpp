@@ -9,10 +9,11 @@
 // prints from these sizes is the tool's own.)
 
 #include "codec_test_support.hpp"
+#include "memory_io.hpp"
+#include "worked_streams.hpp"
 
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
-#include "memory_io.hpp"
 #include "torvik/lzss/format.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ namespace torvik::lzss::test {
 namespace {
 
 struct ReportCase {
-    const char* name;                     // test name suffix
+    std::string name;                     // test name suffix
     Bytes data;                           // input
     std::vector<std::uint64_t> progress;  // every progress count, in order
     std::uint64_t code_bytes_out;         // stream size
@@ -49,35 +50,20 @@ ObservedRun encode_observed(std::span<const std::uint8_t> data)
     return run;
 }
 
-Bytes abc_times_eight()
+/// Every hand-worked stream with its counts, and two longer inputs whose
+/// counts follow from their items.
+std::vector<ReportCase> report_cases()
 {
-    return bytes("abcabcabcabcabcabcabcabc");
-}
-
-const std::vector<ReportCase>& report_cases()
-{
-    static const std::vector<ReportCase> cases{
-        {"SingleByte", bytes("a"), {1}, 2},
-        {"TwoBytes", bytes("ab"), {2}, 3},
-        {"ThreeBytes", bytes("abc"), {3}, 4},
-        {"ThreeZeros", filled(3, 0x00), {3}, 3},
-        {"FiveZeros", filled(5, 0x00), {5}, 3},
-        // First fill 18, then the first item, (4060, 18), reads 18 more.
-        {"FortyZeros", filled(40, 0x00), {36}, 7},
-        // First fill 18, then one byte behind the first literal.
-        {"Abracadabra", bytes("abracadabra abracadabra"), {19}, 14},
-        {"RepeatedAbcLong", abc_times_eight(), {19}, 8},
-        {"TieGoesToFirstAbc", bytes("abcXabcYabcZ"), {12}, 11},
-        {"TieThenSecondGroup", bytes("abcXabcYabcZabcX"), {16}, 14},
-        // The first refill meets the end of the input at once.
-        {"EighteenLiterals", bytes("WonderWitch NOLT!?"), {18}, 21},
-        // Literals only: each item reads one byte, so each count is one
-        // above its multiple of 1024. 5000 + 625 flag bytes out.
-        {"LiteralsOnly", unrepeated_bytes(5000), {19, 1025, 2049, 3073, 4097}, 5625},
-        // Items of 18 bytes each: 36, then 18 x 57 = 1026 and 18 x 114 =
-        // 2052. 166 references of 18 and one of 12: 334 + 21 flag bytes.
-        {"ZerosInWholeReferences", filled(3000, 0x00), {36, 1026, 2052}, 355},
-    };
+    std::vector<ReportCase> cases;
+    for (const torvik::test::WorkedStream& worked : torvik::test::encoder_streams()) {
+        cases.push_back({worked.name, worked.data, worked.progress, worked.stream.size()});
+    }
+    // Literals only: each item reads one byte, so each count is one above
+    // its multiple of 1024. 5000 + 625 flag bytes out.
+    cases.push_back({"LiteralsOnly", unrepeated_bytes(5000), {19, 1025, 2049, 3073, 4097}, 5625});
+    // Items of 18 bytes each: 36, then 18 x 57 = 1026 and 18 x 114 = 2052.
+    // 166 references of 18 and one of 12: 334 + 21 flag bytes.
+    cases.push_back({"ZerosInWholeReferences", filled(3000, 0x00), {36, 1026, 2052}, 355});
     return cases;
 }
 
@@ -100,7 +86,7 @@ TEST_P(EncoderReportTest, ReportsExactCountsAndSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, EncoderReportTest, ::testing::ValuesIn(report_cases()),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+                         [](const auto& test_case) { return test_case.param.name; });
 
 // Empty input: nothing written and nothing reported, not even the sizes.
 TEST(EncoderReports, EmptyInputReportsNothing)

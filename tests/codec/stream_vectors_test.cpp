@@ -1,19 +1,15 @@
-// Hand-checked token streams.
-//
-// Files compressed long ago must still expand, and TORVIK must keep writing
-// the very bytes it always wrote, so the encoder's output is checked byte for
-// byte, not only by a round trip. Each vector serves twice: the encoder must
-// write exactly these bytes, and the decoder must give the data back. A
-// second table holds streams no encoder writes (cut items, trailing bytes,
-// references into parts of the window not yet written) that the decoder
-// must still take as they come.
+// The hand-worked token streams through the codec: the encoder must write
+// exactly these bytes, and the decoder must give the data back, also from
+// the streams that no encoder writes. Then the decoder's window at its
+// edges, and the streaming interface in pieces.
 
 #include "codec_test_support.hpp"
+#include "memory_io.hpp"
+#include "worked_streams.hpp"
 
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
 #include "torvik/lzss/format.hpp"
-#include "memory_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,117 +19,38 @@
 namespace torvik::lzss::test {
 namespace {
 
-struct StreamVector {
-    const char* name;  // test name suffix
-    Bytes data;        // the uncompressed bytes
-    Bytes stream;      // their token stream
-};
+using torvik::test::decoder_only_streams;
+using torvik::test::encoder_streams;
+using torvik::test::WorkedStream;
 
-void PrintTo(const StreamVector& vector, std::ostream* out)
+std::string name_of(const ::testing::TestParamInfo<WorkedStream>& test_case)
 {
-    *out << vector.name;
+    return test_case.param.name;
 }
 
-Bytes repeated(std::string_view text, std::size_t times)
-{
-    Bytes out;
-    for (std::size_t i = 0; i < times; ++i) {
-        out.insert(out.end(), text.begin(), text.end());
-    }
-    return out;
-}
+class EncoderStreamTest : public ::testing::TestWithParam<WorkedStream> {};
 
-// Positions and lengths of references are given in decimal in the comments.
-const std::vector<StreamVector>& encoder_vectors()
-{
-    static const std::vector<StreamVector> vectors{
-        {"SingleByte", bytes("a"), hex("01 61")},
-        {"TwoBytes", bytes("ab"), hex("03 61 62")},
-        {"ThreeBytes", bytes("abc"), hex("07 61 62 63")},
-        // Leading zeros refer into the zeroed window: (4060, 3).
-        {"ThreeZeros", filled(3, 0x00), hex("00 DC F0")},
-        // (4060, 5).
-        {"FiveZeros", filled(5, 0x00), hex("00 DC F2")},
-        // (4060, 18), (4095, 18), (17, 4): after the first, each run of zeros
-        // names the position just behind the write position, because a full
-        // match replaces the older equal string in its tree.
-        {"FortyZeros", filled(40, 0x00), hex("00 DC FF FF FF 11 01")},
-        // (4078, 9) overlaps the bytes it produces.
-        {"RepeatedABC", bytes("ABCABCABCABC"), hex("07 41 42 43 EE F6")},
-        // Seven literals and (4078, 4) fill the first group; then a space and
-        // (4078, 11), whose copy wraps the write position from 4095 to 0.
-        {"Abracadabra", bytes("abracadabra abracadabra"),
-         hex("7F 61 62 72 61 63 61 64 EE F1 01 20 EE F8")},
-        // (4078, 18), then (4084, 3) for the last three bytes.
-        {"RepeatedAbcLong", repeated("abc", 8), hex("07 61 62 63 EE FF F4 F0")},
-        // Both later abc name 4078, the first one, not the nearer 4082: on a
-        // tie the node met first in the tree wins. The eighth item closes
-        // the group, and no empty group follows.
-        {"TieGoesToFirstAbc", bytes("abcXabcYabcZ"), hex("AF 61 62 63 58 EE F0 59 EE F0 5A")},
-        // The same, then a second group holding (4078, 4).
-        {"TieThenSecondGroup", bytes("abcXabcYabcZabcX"),
-         hex("AF 61 62 63 58 EE F0 59 EE F0 5A 00 EE F1")},
-        // No three bytes repeat, none is zero: literals only, 18 in, 21 out.
-        {"EighteenLiterals", bytes("WonderWitch NOLT!?"),
-         join({hex("FF"), bytes("WonderWi"), hex("FF"), bytes("tch NOLT"), hex("03"), bytes("!?")})},
-    };
-    return vectors;
-}
-
-class StreamVectorTest : public ::testing::TestWithParam<StreamVector> {};
-
-TEST_P(StreamVectorTest, EncoderWritesExactlyTheseBytes)
+TEST_P(EncoderStreamTest, EncoderWritesExactlyTheseBytes)
 {
     EXPECT_EQ(to_hex(encode(GetParam().data)), to_hex(GetParam().stream));
 }
 
-TEST_P(StreamVectorTest, DecoderRestoresTheData)
+TEST_P(EncoderStreamTest, DecoderRestoresTheData)
 {
     EXPECT_EQ(to_hex(decode(GetParam().stream)), to_hex(GetParam().data));
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, StreamVectorTest, ::testing::ValuesIn(encoder_vectors()),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Examples, EncoderStreamTest, ::testing::ValuesIn(encoder_streams()), name_of);
 
 // Streams only the decoder meets: every byte sequence must decode.
-const std::vector<StreamVector>& decoder_only_vectors()
-{
-    static const std::vector<StreamVector> vectors{
-        {"EmptyStream", {}, {}},
-        // The stream ends where the next flag byte would be.
-        {"EndsAtFlagByte", bytes("12345678"), join({hex("FF"), bytes("12345678")})},
-        // The flag byte announces two literals; the remaining bits are ignored.
-        {"EndsAtLiteral", bytes("A"), hex("FF 41")},
-        // A reference cut after its first byte yields nothing.
-        {"EndsInsideReference", bytes("A"), hex("01 41 EE")},
-        // The ninth item begins with a fresh flag byte: 00 announces a
-        // reference (4078, 3), which copies the first three literals.
-        {"NinthItemReadsNewFlagByte", bytes("12345678123"), join({hex("FF"), bytes("12345678"), hex("00 EE F0")})},
-        // (4078, 3) names the write position itself: each byte is read just
-        // before it is overwritten, and nothing has been stored there yet.
-        {"PositionAtWritePosition", filled(3, 0x00), hex("00 EE F0")},
-        // (4078, 18) one behind the write position repeats the x 18 times.
-        {"CopyOneBehind", filled(19, 'x'), hex("01 78 EE FF")},
-        // (4094, 4) reads ring positions 4094, 4095, 0 and 1.
-        {"SourceWrapsAroundRing", filled(4, 0x00), hex("00 FE F1")},
-        // One byte behind the encoder's last item is the first byte of a
-        // reference (flag bit 4 is clear) and is dropped.
-        {"OneTrailingByte", bytes("ABCABCABCABC"), hex("07 41 42 43 EE F6 99")},
-        // Two bytes behind it form (26, 8), a position not written yet.
-        {"TwoTrailingBytes", join({bytes("ABCABCABCABC"), filled(8, 0x00)}), hex("07 41 42 43 EE F6 1A 05")},
-    };
-    return vectors;
-}
+class DecoderOnlyStreamTest : public ::testing::TestWithParam<WorkedStream> {};
 
-class DecoderOnlyVectorTest : public ::testing::TestWithParam<StreamVector> {};
-
-TEST_P(DecoderOnlyVectorTest, DecoderTakesTheStreamAsItComes)
+TEST_P(DecoderOnlyStreamTest, DecoderTakesTheStreamAsItComes)
 {
     EXPECT_EQ(to_hex(decode(GetParam().stream)), to_hex(GetParam().data));
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, DecoderOnlyVectorTest, ::testing::ValuesIn(decoder_only_vectors()),
-                         [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, DecoderOnlyStreamTest, ::testing::ValuesIn(decoder_only_streams()), name_of);
 
 // A reference whose position equals the write position after the ring has
 // been filled once yields the bytes written 4096 positions earlier, not
@@ -181,11 +98,13 @@ TEST(CodingRuns, EachRunStartsFromTheSameState)
     const Bytes noisy_stream = encode(noisy);
     EXPECT_EQ(first_difference(noisy, decode(noisy_stream)), "");
 
-    EXPECT_EQ(to_hex(encode(filled(5, 0x00))), "00 DC F2");
-    EXPECT_EQ(to_hex(encode(bytes("abcXabcYabcZ"))), "AF 61 62 63 58 EE F0 59 EE F0 5A");
-    EXPECT_EQ(to_hex(decode(hex("00 FE F1"))), "00 00 00 00");
-    EXPECT_EQ(to_hex(decode(hex("07 41 42 43 EE F6 1A 05"))),
-              to_hex(join({bytes("ABCABCABCABC"), filled(8, 0x00)})));
+    // Between two runs on the same noisy data, every hand-worked stream.
+    for (const WorkedStream& worked : encoder_streams()) {
+        EXPECT_EQ(to_hex(encode(worked.data)), to_hex(worked.stream)) << worked.name;
+    }
+    for (const WorkedStream& worked : decoder_only_streams()) {
+        EXPECT_EQ(to_hex(decode(worked.stream)), to_hex(worked.data)) << worked.name;
+    }
     EXPECT_EQ(encode(noisy), noisy_stream);
 }
 

@@ -1,5 +1,8 @@
 // The in-memory NOLT API must follow the same rules as the tool: the same
 // header bytes, the same size limit and refusals, reported as exceptions.
+#include "nolt_files.hpp"
+#include "worked_streams.hpp"
+
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
 #include "torvik/nolt/container.hpp"
@@ -17,31 +20,13 @@ using torvik::nolt::ErrorKind;
 using torvik::nolt::PackMode;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+Bytes bytes_of(const std::string& text) { return torvik::test::as_vector(text); }
 
-Bytes concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-/// A well-formed FRBM file around `payload`, with ID `id`.
+/// A well-formed FRBM file around `payload`, with ID `id`, which expansion
+/// with that ID rebuilds byte for byte.
 Bytes frbm_file(const Bytes& payload, std::uint16_t id)
 {
-    Bytes header(48);
-    header[0] = 0x46;  // F
-    header[1] = 0x52;  // R
-    header[2] = 0x42;  // B
-    header[3] = 0x4D;  // M
-    const auto paragraphs = static_cast<std::uint16_t>((48 + payload.size() + 15) / 16);
-    header[4] = static_cast<std::uint8_t>(paragraphs & 0xFF);
-    header[5] = static_cast<std::uint8_t>(paragraphs >> 8);
-    header[6] = static_cast<std::uint8_t>(id & 0xFF);
-    header[7] = static_cast<std::uint8_t>(id >> 8);
-    for (std::size_t i = 8; i < 48; ++i) {
-        header[i] = static_cast<std::uint8_t>(0xA0 + i);  // descriptor bytes, all distinct
-    }
-    return concat(header, payload);
+    return torvik::test::as_vector(torvik::test::rebuildable_frbm_file(torvik::test::as_string(payload), id));
 }
 
 ErrorKind refusal_of(const auto& call)
@@ -57,10 +42,11 @@ ErrorKind refusal_of(const auto& call)
 
 TEST(NoltApi, PacksLzdtWithTheHeaderFieldsInFront)
 {
-    const Bytes packed = torvik::nolt::pack(PackMode::Forced, bytes_of("ABCABCABCABC"), 0x0102);
+    const torvik::test::WorkedStream& worked = torvik::test::worked_stream("RepeatedABC");
+    const Bytes packed = torvik::nolt::pack(PackMode::Forced, worked.data, 0x0102);
     // "FR" "LZ", paragraphs (12 + 6 bytes -> 2), ID, "DT", data size 12, stream.
-    const Bytes expected{0x46, 0x52, 0x4C, 0x5A, 0x02, 0x00, 0x02, 0x01, 0x44, 0x54, 0x0C, 0x00,
-                         0x07, 0x41, 0x42, 0x43, 0xEE, 0xF6};
+    Bytes expected{0x46, 0x52, 0x4C, 0x5A, 0x02, 0x00, 0x02, 0x01, 0x44, 0x54, 0x0C, 0x00};
+    expected.insert(expected.end(), worked.stream.begin(), worked.stream.end());
     EXPECT_EQ(packed, expected);
 }
 

@@ -1,6 +1,8 @@
 // Encoders and decoders share nothing: several running at once in threads,
 // each on its own data, must each give exactly what a lone run gives. Under
 // ThreadSanitizer this also shows any hidden shared state.
+#include "test_data.hpp"
+
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
 #include "torvik/nolt/container.hpp"
@@ -8,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -20,13 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 /// match finder works hard, and a length that differs too.
 Bytes data_for(unsigned thread_index)
 {
-    std::mt19937 generator(1000 + thread_index);
-    std::uniform_int_distribution<int> symbol(0, static_cast<int>(1 + thread_index % 5));
-    Bytes data(20000 + 3000 * thread_index);
-    for (auto& byte : data) {
-        byte = static_cast<std::uint8_t>(0x40 + symbol(generator));
-    }
-    return data;
+    return torvik::test::make_data(torvik::test::DataKind::FewSymbols, 20000 + 3000 * thread_index,
+                                   1000 + thread_index);
 }
 
 TEST(Parallel, IndependentRunsInThreadsMatchLoneRuns)

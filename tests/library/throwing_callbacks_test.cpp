@@ -3,6 +3,8 @@
 // and after it nothing more may happen: no further read, no write (a codec
 // that flushed its buffer while unwinding would write bytes after the throw,
 // or end the process if the sink threw again), no further report.
+#include "test_data.hpp"
+
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
 #include "torvik/nolt/container.hpp"
@@ -14,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -118,12 +119,7 @@ private:
 /// token stream long enough for many writes.
 Bytes sample(std::size_t size)
 {
-    std::mt19937 generator(77);
-    Bytes data(size);
-    for (auto& byte : data) {
-        byte = static_cast<std::uint8_t>(0x61 + generator() % 3);
-    }
-    return data;
+    return torvik::test::make_data(torvik::test::DataKind::FewSymbols, size, 77);
 }
 
 using Operation = std::function<void(torvik::lzss::ByteSource&, torvik::lzss::ByteSink&, torvik::lzss::EncodeObserver&)>;
