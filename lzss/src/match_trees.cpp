@@ -75,9 +75,6 @@ bool MatchTrees::insert_as_known_string(int pos)
     // tree, so a walk from the root would stop at that very node, report it
     // with a full-length match, and replace it: exactly what happens here,
     // without the walk.
-    if (last_full_match_ == NO_NODE || pos != ((last_insert_ + 1) & POSITION_MASK)) {
-        return false;
-    }
     const int candidate = (last_full_match_ + 1) & POSITION_MASK;
     if (parent_of(candidate) == NO_NODE ||
         std::memcmp(&window_[static_cast<std::size_t>(candidate)], &window_[static_cast<std::size_t>(pos)],
@@ -106,7 +103,8 @@ void MatchTrees::insert_into_tree(int pos)
     if (run_node_ != NO_NODE) {
         settle_run();
     }
-    if (insert_as_known_string(pos)) {
+    // The shortcut's own test, before a call: most insertions fail it.
+    if (last_full_match_ != NO_NODE && pos == ((last_insert_ + 1) & POSITION_MASK) && insert_as_known_string(pos)) {
         return;
     }
     const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];

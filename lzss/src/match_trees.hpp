@@ -137,7 +137,8 @@ private:
     void insert_into_tree(int pos);
     /// tree_remove for a position that may be in a tree.
     void remove_from_tree(int pos);
-    /// The insertion shortcut for a string that a known node already holds.
+    /// The insertion shortcut for a string that a known node already holds;
+    /// only for a `pos` just after the last insertion, which replaced a node.
     bool insert_as_known_string(int pos);
     /// Whether inserting `pos` continues the run held as a whole: the run's
     /// latest string is MAX_MATCH copies of one byte, and so is the next
