@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     // The benchmarks refer to the inputs, which live until the end of main.
     std::vector<Input> corpus;
     try {
-        corpus = torvik::bench::load_corpus(TORVIK_BENCH_CORPUS_DIR);
+        corpus = torvik::bench::load_corpus(torvik::bench::source_corpus_dir());
         check_round_trips(corpus);
     } catch (const std::exception& failure) {
         std::cerr << "torvik_bench: " << failure.what() << '\n';

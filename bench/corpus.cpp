@@ -59,16 +59,6 @@ std::vector<std::uint8_t> tile_to(std::span<const std::uint8_t> data, std::size_
     return bytes;
 }
 
-/// The small and the large input of one kind, from a sample of at least
-/// LARGE_SIZE bytes.
-void add_sizes(std::vector<Input>& inputs, const std::string& kind,
-               std::span<const std::uint8_t> sample, std::size_t small_offset)
-{
-    inputs.push_back({kind, {sample.begin() + static_cast<std::ptrdiff_t>(small_offset),
-                             sample.begin() + static_cast<std::ptrdiff_t>(small_offset + SMALL_SIZE)}});
-    inputs.push_back({kind, {sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(LARGE_SIZE)}});
-}
-
 // Random choices below use the raw output of std::mt19937, which the C++
 // standard fixes for a given seed. The standard distributions are not used:
 // each standard library implements them its own way, and the corpus would
@@ -77,6 +67,7 @@ using Engine = std::mt19937;
 
 constexpr Engine::result_type RANDOM_SEED = 20240611;
 constexpr Engine::result_type TILES_SEED = 7;
+constexpr Engine::result_type BANK_SEED = 1999;
 
 /// A number from 0 to n - 1. The slight bias of the remainder does not
 /// matter here; being the same everywhere does.
@@ -261,6 +252,97 @@ std::vector<std::uint8_t> tile_bitmap(std::size_t size)
     return bytes;
 }
 
+// ---------------------------------------------------------------------------
+// A game's data bank, the kind of file this tool exists for, in which runs
+// of one byte value are everywhere: tile sets where blank tiles and flat
+// fills stand among drawn ones, screen maps whose empty rows repeat the
+// blank cell, and sections padded out to a 1 KiB boundary with zeros or
+// 0xFF, as ROM images are.
+
+constexpr std::size_t SECTION_ALIGNMENT = 1024;
+/// A screen map is 32 cells wide; each cell is two bytes, little-endian:
+/// the tile number in bits 0-8, the palette in bits 9-12.
+constexpr unsigned MAP_WIDTH = 32;
+
+void pad_to_section(std::vector<std::uint8_t>& bytes, std::uint8_t fill)
+{
+    bytes.resize((bytes.size() + SECTION_ALIGNMENT - 1) / SECTION_ALIGNMENT * SECTION_ALIGNMENT, fill);
+}
+
+/// `count` tiles, three in eight of them blank (colour 0, all zero bytes).
+void append_tile_set(std::vector<std::uint8_t>& bytes, Engine& engine, unsigned count)
+{
+    for (unsigned t = 0; t < count; ++t) {
+        const unsigned choice = pick(engine, 8);
+        if (choice < 3) {
+            append_tile(bytes, flat(0));
+            continue;
+        }
+        // Drawn one at a time: the order in which a function's arguments
+        // are evaluated differs between compilers.
+        const std::uint8_t first = colour(engine);
+        const std::uint8_t second = colour(engine);
+        switch (choice) {
+        case 3:
+            append_tile(bytes, flat(first));
+            break;
+        case 4:
+            append_tile(bytes, bricks(first, second, (t % 2) * 2));
+            break;
+        case 5:
+            append_tile(bytes, ball(first, second, t));
+            break;
+        default:
+            append_tile(bytes, grass(engine, 0, first, second));
+            break;
+        }
+    }
+}
+
+/// A screen map over a set of `tile_count` tiles: empty sky rows of the
+/// blank tile with now and then a platform, then ground rows of one floor
+/// tile with objects scattered over it.
+void append_screen_map(std::vector<std::uint8_t>& bytes, Engine& engine, unsigned tile_count)
+{
+    const unsigned rows = 18 + pick(engine, 15);
+    const unsigned sky_rows = rows / 2 + pick(engine, rows / 3);
+    const unsigned palette = pick(engine, 16) << 9;
+    const unsigned floor = 1 + pick(engine, tile_count - 1);
+    for (unsigned row = 0; row < rows; ++row) {
+        unsigned platform_start = MAP_WIDTH;
+        unsigned platform_end = MAP_WIDTH;
+        if (row < sky_rows && pick(engine, 4) == 0) {
+            platform_start = pick(engine, MAP_WIDTH - 4);
+            platform_end = platform_start + 2 + pick(engine, 6);
+        }
+        for (unsigned x = 0; x < MAP_WIDTH; ++x) {
+            unsigned cell = 0;
+            if (row >= sky_rows) {
+                cell = palette | (pick(engine, 6) == 0 ? pick(engine, tile_count) : floor);
+            } else if (x >= platform_start && x < platform_end) {
+                cell = palette | floor;
+            }
+            bytes.push_back(static_cast<std::uint8_t>(cell & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>(cell >> 8));
+        }
+    }
+}
+
+std::vector<std::uint8_t> data_bank(std::size_t size)
+{
+    Engine engine(BANK_SEED);
+    std::vector<std::uint8_t> bytes;
+    while (bytes.size() < size) {
+        const unsigned tile_count = 32 + pick(engine, 97);
+        append_tile_set(bytes, engine, tile_count);
+        pad_to_section(bytes, pick(engine, 2) == 0 ? 0x00 : 0xFF);
+        append_screen_map(bytes, engine, tile_count);
+        pad_to_section(bytes, pick(engine, 2) == 0 ? 0x00 : 0xFF);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
 }  // namespace
 
 std::string Input::name() const
@@ -268,9 +350,14 @@ std::string Input::name() const
     return kind + "/" + std::to_string(bytes.size() / 1024) + "KiB";
 }
 
-std::vector<Input> load_corpus(const std::filesystem::path& corpus_dir)
+std::filesystem::path source_corpus_dir()
 {
-    std::vector<Input> inputs;
+    return TORVIK_BENCH_CORPUS_DIR;
+}
+
+std::vector<Sample> load_samples(const std::filesystem::path& corpus_dir)
+{
+    std::vector<Sample> samples;
     for (const HeldFile& held : HELD_FILES) {
         const std::filesystem::path path = corpus_dir / held.file_name;
         const std::vector<std::uint8_t> file = read_file(path);
@@ -278,11 +365,23 @@ std::vector<Input> load_corpus(const std::filesystem::path& corpus_dir)
             throw std::runtime_error(path.string() + " is shorter than " +
                                      std::to_string(MIN_HELD_FILE_SIZE) + " bytes");
         }
-        add_sizes(inputs, held.kind, tile_to(file, LARGE_SIZE), held.small_offset);
+        samples.push_back({held.kind, tile_to(file, LARGE_SIZE), held.small_offset});
     }
-    add_sizes(inputs, "tiles", tile_bitmap(LARGE_SIZE), 0);
-    add_sizes(inputs, "random", random_bytes(LARGE_SIZE), 0);
-    add_sizes(inputs, "zeros", std::vector<std::uint8_t>(LARGE_SIZE, 0), 0);
+    samples.push_back({"tiles", tile_bitmap(LARGE_SIZE), 0});
+    samples.push_back({"runs", data_bank(LARGE_SIZE), 0});
+    samples.push_back({"random", random_bytes(LARGE_SIZE), 0});
+    samples.push_back({"zeros", std::vector<std::uint8_t>(LARGE_SIZE, 0), 0});
+    return samples;
+}
+
+std::vector<Input> load_corpus(const std::filesystem::path& corpus_dir)
+{
+    std::vector<Input> inputs;
+    for (const Sample& sample : load_samples(corpus_dir)) {
+        const auto small_start = sample.bytes.begin() + static_cast<std::ptrdiff_t>(sample.small_offset);
+        inputs.push_back({sample.kind, {small_start, small_start + static_cast<std::ptrdiff_t>(SMALL_SIZE)}});
+        inputs.push_back({sample.kind, sample.bytes});
+    }
     return inputs;
 }
 

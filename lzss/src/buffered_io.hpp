@@ -9,6 +9,7 @@
 
 #include "torvik/lzss/byte_stream.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,20 @@ public:
             return -1;
         }
         return buffer_[next_++];
+    }
+
+    /// The next bytes, at least one and at most `wanted` (which must be at
+    /// least one), taken as read; empty once the source has ended. For loops
+    /// that would otherwise call get() for each byte.
+    std::span<const std::uint8_t> take(std::size_t wanted)
+    {
+        if (next_ == filled_ && !refill()) {
+            return {};
+        }
+        const std::size_t count = std::min(wanted, filled_ - next_);
+        const std::span<const std::uint8_t> bytes = std::span(buffer_).subspan(next_, count);
+        next_ += count;
+        return bytes;
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "torvik/lzss/format.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -22,7 +23,10 @@ namespace {
 // Groups are decoded whole while the input holds at least a largest group
 // and the output has room for its largest expansion; near the end of the
 // input a careful path takes one byte at a time and stops wherever the data
-// does.
+// does. Within a whole group each stretch of literals, a stretch of set flag
+// bits, is copied at once, so a group costs one decision per stretch and per
+// reference rather than one per item, and copies move whole words, writing
+// past their end into bytes that the next item overwrites.
 
 constexpr std::size_t LARGEST_GROUP = 1 + 8 * 2;            // flag byte and eight references
 constexpr std::size_t LARGEST_EXPANSION = 8 * MAX_MATCH;     // eight longest references
@@ -30,8 +34,56 @@ constexpr std::size_t HISTORY = WINDOW_SIZE;                 // bytes kept behin
 constexpr std::size_t OUTPUT_CAPACITY = 64 * 1024;           // written out whenever it fills
 constexpr std::size_t INPUT_CAPACITY = 16 * 1024;
 // A copy may write up to this many bytes past its end, to move whole words;
-// they are overwritten before they count.
-constexpr std::size_t COPY_SLACK = 16;
+// they are overwritten before they count. The same slack behind the input
+// lets a stretch of literals be read as a whole word.
+constexpr std::size_t COPY_SLACK = 32;
+
+/// Bytes of a whole group by its flag byte: the flag byte, then one for each
+/// literal (a set bit) and two for each reference.
+constexpr std::array<std::uint8_t, 256> GROUP_BYTES = [] {
+    std::array<std::uint8_t, 256> sizes{};
+    for (unsigned flags = 0; flags < sizes.size(); ++flags) {
+        sizes[flags] = static_cast<std::uint8_t>(1 + 2 * 8 - std::popcount(flags));
+    }
+    return sizes;
+}();
+
+/// Copies the reference `first`, `second` to `to`, whose ring position is
+/// `ring` modulo WINDOW_SIZE and behind which lie WINDOW_SIZE bytes of
+/// history, and returns its length. Writes up to 21 bytes past that length.
+std::size_t copy_reference(std::uint8_t* to, std::size_t ring, std::uint8_t first, std::uint8_t second)
+{
+    const auto position = static_cast<std::size_t>(first | ((second & 0xF0) << 4));
+    const auto length = static_cast<std::size_t>((second & 0x0F) + MIN_MATCH);
+    // From 1 to WINDOW_SIZE bytes back: a position equal to the write
+    // position names the byte written a whole ring earlier.
+    const std::size_t back = ((ring - position - 1) & POSITION_MASK) + 1;
+    const std::uint8_t* const from = to - back;
+    if (back >= 16) {
+        // No overlap within a 16-byte step: the second step reads what the
+        // first has written where the copy catches up with itself.
+        std::memcpy(to, from, 16);
+        std::memcpy(to + 16, from + 16, 2);
+    } else if (back >= 8) {
+        // The same in 8-byte steps.
+        std::memcpy(to, from, 8);
+        std::memcpy(to + 8, from + 8, 8);
+        std::memcpy(to + 16, from + 16, 8);
+    } else if (back == 1) {
+        // One byte repeated, as a run gives, spread over a word by a
+        // multiplication.
+        const std::uint64_t repeated = 0x0101010101010101U * *from;
+        std::memcpy(to, &repeated, 8);
+        std::memcpy(to + 8, &repeated, 8);
+        std::memcpy(to + 16, &repeated, 8);
+    } else {
+        // The copy reads bytes it has just written: byte by byte, in order.
+        for (std::size_t k = 0; k < length; ++k) {
+            to[k] = from[k];
+        }
+    }
+    return length;
+}
 
 class Decoder {
 public:
@@ -43,10 +95,11 @@ public:
     std::uint64_t run();
 
 private:
-    void decode_group_fast();
+    /// Decodes whole groups while the input holds a largest group and the
+    /// output has room for its largest expansion.
+    void decode_groups_fast();
     /// Decodes items one byte at a time until the input ends.
     void decode_tail();
-    void copy_reference(std::uint8_t first, std::uint8_t second);
     /// Moves unread input to the front and reads more behind it; false once
     /// no more arrives.
     bool refill();
@@ -60,10 +113,11 @@ private:
     ByteSource& source_;
     ByteSink& sink_;
 
-    // Neither buffer is cleared beyond the history: no byte is read before
-    // it is written, and clearing them would cost more than decoding a
-    // small stream.
-    std::array<std::uint8_t, INPUT_CAPACITY> in_;
+    // Neither buffer is cleared beyond the history, which would cost more
+    // than decoding a small stream: a byte that is read before it is
+    // written only ever goes into the slack behind the output, which the
+    // next item overwrites.
+    std::array<std::uint8_t, INPUT_CAPACITY + COPY_SLACK> in_;
     std::size_t in_next_ = 0;  // next unread input byte
     std::size_t in_end_ = 0;   // end of the input read so far
     bool in_ended_ = false;    // the source has reported its end
@@ -73,6 +127,9 @@ private:
     std::size_t out_next_ = HISTORY;     // write position in out_
     std::size_t out_flushed_ = HISTORY;  // out_[out_flushed_, out_next_) is not yet written out
     std::uint64_t total_out_ = 0;        // bytes written out before out_flushed_
+    // Ring position of out_[0] (and so of every index, modulo WINDOW_SIZE):
+    // the write position of a run starts at START_POS.
+    std::size_t ring_base_ = START_POS - HISTORY;
 };
 
 std::uint64_t Decoder::run()
@@ -87,62 +144,60 @@ std::uint64_t Decoder::run()
         if (out_next_ + LARGEST_EXPANSION > HISTORY + OUTPUT_CAPACITY) {
             flush_output(true);
         }
-        decode_group_fast();
+        decode_groups_fast();
     }
     decode_tail();
     flush_output(false);
     return total_out_;
 }
 
-void Decoder::decode_group_fast()
+void Decoder::decode_groups_fast()
 {
-    const std::uint8_t flags = in_[in_next_++];
-    if (flags == 0xFF) {
-        // Eight literals, as incompressible data gives.
-        std::memcpy(&out_[out_next_], &in_[in_next_], 8);
-        in_next_ += 8;
-        out_next_ += 8;
-        return;
-    }
-    for (int item = 0; item < 8; ++item) {
-        if ((flags >> item) & 1U) {
-            out_[out_next_++] = in_[in_next_++];
-        } else {
-            const std::uint8_t first = in_[in_next_];
-            const std::uint8_t second = in_[in_next_ + 1];
-            in_next_ += 2;
-            copy_reference(first, second);
+    // The positions in locals: every byte stored might, for all the compiler
+    // knows, change a member.
+    const std::uint8_t* in = &in_[in_next_];
+    const std::uint8_t* const in_last = &in_[in_end_ - LARGEST_GROUP];
+    std::uint8_t* out = &out_[out_next_];
+    const std::uint8_t* const out_last = &out_[HISTORY + OUTPUT_CAPACITY - LARGEST_EXPANSION];
+    std::size_t ring = ring_base_ + out_next_;
+    while (in <= in_last && out <= out_last) {
+        // Set bits are literals, from the least significant up.
+        const unsigned flags = *in;
+        if (flags == 0xFF) {
+            // Eight literals, as incompressible data gives.
+            std::memcpy(out, in + 1, 8);
+            in += 1 + 8;
+            out += 8;
+            ring += 8;
+            continue;
         }
-    }
-}
-
-void Decoder::copy_reference(std::uint8_t first, std::uint8_t second)
-{
-    const int position = first | ((second & 0xF0) << 4);
-    const auto length = static_cast<std::size_t>((second & 0x0F) + MIN_MATCH);
-    const int write_ring_pos = static_cast<int>((START_POS + total_out_ + (out_next_ - HISTORY)) & POSITION_MASK);
-    std::size_t back = static_cast<std::size_t>((write_ring_pos - position) & POSITION_MASK);
-    if (back == 0) {
-        back = WINDOW_SIZE;
-    }
-    const std::uint8_t* from = &out_[out_next_ - back];
-    std::uint8_t* to = &out_[out_next_];
-    if (back >= COPY_SLACK) {
-        // No overlap within a 16-byte step: copy whole blocks.
-        std::memcpy(to, from, 16);
-        if (length > 16) {
-            std::memcpy(to + 16, from + 16, 2);
+        // Where the next group begins, known from the flag byte alone: the
+        // next group need not wait for this one's items.
+        const std::uint8_t* const next_group = in + GROUP_BYTES[flags];
+        ++in;
+        // The references as set bits, and above the eighth item a set bit
+        // that ends the group: each stretch of literals ends at a set bit.
+        unsigned ends = (~flags & 0xFFU) | 0x100U;
+        for (;;) {
+            const auto literals = static_cast<unsigned>(std::countr_zero(ends));
+            std::memcpy(out, in, 8);
+            out += literals;
+            ring += literals;
+            in += literals;
+            ends >>= literals;
+            if (ends == 1) {
+                break;
+            }
+            const std::size_t length = copy_reference(out, ring, in[0], in[1]);
+            out += length;
+            ring += length;
+            in += 2;
+            ends >>= 1;
         }
-    } else if (back == 1) {
-        // One byte repeated, as a run gives.
-        std::memset(to, *from, MAX_MATCH);
-    } else {
-        // The copy reads bytes it has just written: byte by byte, in order.
-        for (std::size_t k = 0; k < length; ++k) {
-            to[k] = from[k];
-        }
+        in = next_group;
     }
-    out_next_ += length;
+    in_next_ = static_cast<std::size_t>(in - in_.data());
+    out_next_ = static_cast<std::size_t>(out - out_.data());
 }
 
 void Decoder::decode_tail()
@@ -172,7 +227,8 @@ void Decoder::decode_tail()
             if (second < 0) {
                 return;  // a reference cut in half yields nothing
             }
-            copy_reference(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
+            out_next_ += copy_reference(&out_[out_next_], ring_base_ + out_next_, static_cast<std::uint8_t>(first),
+                                        static_cast<std::uint8_t>(second));
         }
     }
 }
@@ -191,8 +247,8 @@ bool Decoder::refill()
     std::memmove(in_.data(), &in_[in_next_], left);
     in_next_ = 0;
     in_end_ = left;
-    while (!in_ended_ && in_end_ < in_.size()) {
-        const std::size_t got = source_.read(std::span(in_).subspan(in_end_));
+    while (!in_ended_ && in_end_ < INPUT_CAPACITY) {
+        const std::size_t got = source_.read(std::span(in_).first(INPUT_CAPACITY).subspan(in_end_));
         in_ended_ = got == 0;
         in_end_ += got;
     }
@@ -205,6 +261,7 @@ void Decoder::flush_output(bool keep_history)
         sink_.write(std::span(out_).subspan(out_flushed_, out_next_ - out_flushed_));
     }
     total_out_ += out_next_ - HISTORY;
+    ring_base_ += out_next_ - HISTORY;
     if (keep_history) {
         std::memmove(out_.data(), &out_[out_next_ - HISTORY], HISTORY);
     }

@@ -139,22 +139,30 @@ void Encoder::end_group()
 
 int Encoder::refill(int step)
 {
+    // The position in a local: every byte stored into the window might, for
+    // all the compiler knows, change a member.
+    int oldest = oldest_pos_;
     int arrived = 0;
     while (arrived < step) {
         // Read before removing: the attempt that meets the end changes nothing.
-        const int byte = in_.get();
-        if (byte < 0) {
+        const std::span<const std::uint8_t> bytes = in_.take(static_cast<std::size_t>(step - arrived));
+        if (bytes.empty()) {
             break;
         }
-        trees_.tree_remove(oldest_pos_);
-        window_[at(oldest_pos_)] = static_cast<std::uint8_t>(byte);
-        if (oldest_pos_ < MAX_MATCH - 1) {
-            window_[at(WINDOW_SIZE + oldest_pos_)] = static_cast<std::uint8_t>(byte);
+        for (const std::uint8_t byte : bytes) {
+            trees_.tree_remove(oldest);
+            window_[at(oldest)] = byte;
+            if (oldest < MAX_MATCH - 1) {
+                window_[at(WINDOW_SIZE + oldest)] = byte;
+            }
+            oldest = (oldest + 1) & POSITION_MASK;
+            // The current position is always MAX_MATCH behind the oldest.
+            trees_.tree_insert((oldest - MAX_MATCH) & POSITION_MASK);
         }
-        slide();
-        trees_.tree_insert(cur_pos_);
-        ++arrived;
+        arrived += static_cast<int>(bytes.size());
     }
+    oldest_pos_ = oldest;
+    cur_pos_ = (oldest - MAX_MATCH) & POSITION_MASK;
     return arrived;
 }
 

@@ -52,6 +52,19 @@ void MatchTrees::tree_reset()
     std::fill(parent_.begin(), parent_.begin() + WINDOW_SIZE, static_cast<Link>(NO_NODE));
     last_insert_ = NO_NODE;
     last_full_match_ = NO_NODE;
+    run_node_ = NO_NODE;
+    run_latest_ = NO_NODE;
+}
+
+void MatchTrees::settle_run()
+{
+    prefix_[static_cast<std::size_t>(run_latest_)] = prefix_[static_cast<std::size_t>(run_node_)];
+    replace_node(run_node_, run_latest_);
+    // As the last per-byte insertion would have left them.
+    last_insert_ = run_latest_;
+    last_full_match_ = (run_latest_ - 1) & POSITION_MASK;
+    run_node_ = NO_NODE;
+    run_latest_ = NO_NODE;
 }
 
 bool MatchTrees::insert_as_known_string(int pos)
@@ -62,28 +75,36 @@ bool MatchTrees::insert_as_known_string(int pos)
     // tree, so a walk from the root would stop at that very node, report it
     // with a full-length match, and replace it: exactly what happens here,
     // without the walk.
-    if (last_full_match_ == NO_NODE || pos != ((last_insert_ + 1) & POSITION_MASK)) {
-        return false;
-    }
     const int candidate = (last_full_match_ + 1) & POSITION_MASK;
     if (parent_of(candidate) == NO_NODE ||
         std::memcmp(&window_[static_cast<std::size_t>(candidate)], &window_[static_cast<std::size_t>(pos)],
                     MAX_MATCH) != 0) {
         return false;
     }
+    match_pos = candidate;
+    match_len = MAX_MATCH;
+    if (candidate == last_insert_) {
+        // A string equal to the one just before it: a run of one byte
+        // value, held as a whole from here on.
+        run_node_ = candidate;
+        run_latest_ = pos;
+        return true;
+    }
     // Equal strings, equal prefixes.
     prefix_[static_cast<std::size_t>(pos)] = prefix_[static_cast<std::size_t>(candidate)];
     replace_node(candidate, pos);
-    match_pos = candidate;
-    match_len = MAX_MATCH;
     last_insert_ = pos;
     last_full_match_ = candidate;
     return true;
 }
 
-void MatchTrees::tree_insert(int pos)
+void MatchTrees::insert_into_tree(int pos)
 {
-    if (insert_as_known_string(pos)) {
+    if (run_node_ != NO_NODE) {
+        settle_run();
+    }
+    // The shortcut's own test, before a call: most insertions fail it.
+    if (last_full_match_ != NO_NODE && pos == ((last_insert_ + 1) & POSITION_MASK) && insert_as_known_string(pos)) {
         return;
     }
     const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
@@ -154,8 +175,11 @@ MatchTrees::Link& MatchTrees::incoming_link(int node)
     return left_of(up);
 }
 
-void MatchTrees::tree_remove(int pos)
+void MatchTrees::remove_from_tree(int pos)
 {
+    if (run_node_ != NO_NODE && (pos == run_node_ || pos == run_latest_)) {
+        settle_run();
+    }
     if (parent_of(pos) == NO_NODE) {
         return;
     }

@@ -29,6 +29,38 @@
 // parent is a root entry and every node's incoming link is found the same
 // way. Setting the parent of an empty link writes the scratch entry
 // parent_[NO_NODE], which is never read; that spares a test on every update.
+//
+// Runs of one byte value (blank tiles, padding, empty map rows) are held as a
+// whole. Inside a run each string equals the one at the position before it,
+// so each insertion finds that position with a full match and takes its
+// place: the run's latest position sits where the run's first one sat, with
+// the same links, and the positions between are in no tree. Only the label
+// of that one node changes from byte to byte. So once an insertion would
+// replace the position inserted just before it, the node keeps the label it
+// has (run_node_) and the run's latest position (run_latest_) is merely
+// remembered: inserting the next position costs one comparison of its one
+// new byte with the byte before it, and reports what the per-byte insertion
+// would have found, the position before it with MAX_MATCH bytes. Settling
+// the run renames the node once, which is the chain of replacements that
+// the per-byte insertions would have made, composed.
+//
+// Until then the trees differ from the per-byte ones in that label alone
+// (and in the stale entries of positions in no tree, which nothing reads),
+// and nothing looks at it:
+//   - a removal of any other position reads links and compares them only
+//     with the removed position and NO_NODE, never with the node's label or
+//     string; it moves links, and the node moves with them under either
+//     name. A removal of either name settles the run first, since run_node_
+//     is in no per-byte tree and run_latest_ is in one. In the encoder that
+//     happens when a run outlasts the ring and its first position becomes
+//     the oldest, before that byte is overwritten;
+//   - an insertion that does not continue the run settles it first, so every
+//     walk down a tree, and every string compared, sees the per-byte trees;
+//   - the bytes compared are the window's own, so a run that begins in the
+//     zeroed window, wraps the ring through the mirror bytes, or runs on at
+//     the end of the input into bytes left from earlier is followed exactly
+//     as far as the per-byte insertions would follow it, and no further;
+//   - the read-only views show the settled trees.
 #pragma once
 
 #include "window.hpp"
@@ -54,18 +86,40 @@ public:
     /// Adds `pos`, which must be in no tree, to the tree of its first byte,
     /// and sets match_pos and match_len to the longest match on the way down.
     /// match_len is 0, and match_pos unchanged, when that tree was empty.
-    void tree_insert(int pos);
+    void tree_insert(int pos)
+    {
+        // Inside a run, which is all the work there is for a byte of it.
+        if (run_node_ != NO_NODE && continues_run(pos)) {
+            match_pos = run_latest_;
+            match_len = MAX_MATCH;
+            run_latest_ = pos;
+            return;
+        }
+        insert_into_tree(pos);
+    }
 
     /// Takes `pos` out of its tree; does nothing for a position in no tree.
-    void tree_remove(int pos);
+    void tree_remove(int pos)
+    {
+        // The latest position of a run held as a whole is in a tree although
+        // its own entries do not say so yet.
+        if (parent_of(pos) == NO_NODE && pos != run_latest_) {
+            return;
+        }
+        remove_from_tree(pos);
+    }
 
     int match_pos = 0;  // window position of the best match of the last insertion
     int match_len = 0;  // its length, 0 to MAX_MATCH; the encoder may clamp it
 
-    // Read-only views of the links, for checking the trees' shape.
-    int left(int node) const { return child_[static_cast<std::size_t>(node)][LEFT]; }
-    int right(int node) const { return child_[static_cast<std::size_t>(node)][RIGHT]; }
-    int parent(int node) const { return parent_[static_cast<std::size_t>(node)]; }
+    // Read-only views of the links, for checking the trees' shape; they show
+    // a run held as a whole as if it were settled.
+    int left(int node) const { return shown(child_[held(node)][LEFT]); }
+    int right(int node) const { return shown(child_[held(node)][RIGHT]); }
+    int parent(int node) const
+    {
+        return run_node_ != NO_NODE && node == run_node_ ? NO_NODE : shown(parent_[held(node)]);
+    }
     int top(std::uint8_t first_byte) const { return right(root_of(first_byte)); }
 
 private:
@@ -79,11 +133,34 @@ private:
     Link& right_of(int node) { return child_[static_cast<std::size_t>(node)][RIGHT]; }
     Link& parent_of(int node) { return parent_[static_cast<std::size_t>(node)]; }
 
-    /// The insertion shortcut for a string that a known node already holds.
+    /// tree_insert but for a run going on.
+    void insert_into_tree(int pos);
+    /// tree_remove for a position that may be in a tree.
+    void remove_from_tree(int pos);
+    /// The insertion shortcut for a string that a known node already holds;
+    /// only for a `pos` just after the last insertion, which replaced a node.
     bool insert_as_known_string(int pos);
+    /// Whether inserting `pos` continues the run held as a whole: the run's
+    /// latest string is MAX_MATCH copies of one byte, and so is the next
+    /// one when its one new byte, its last, is that byte again.
+    bool continues_run(int pos) const
+    {
+        const auto last = static_cast<std::size_t>(pos + MAX_MATCH - 1);
+        return pos == ((run_latest_ + 1) & POSITION_MASK) && pos != run_node_ && window_[last] == window_[last - 1];
+    }
+    /// Gives the run's node its latest position as label, ending the run.
+    void settle_run();
     void replace_node(int old_node, int new_node);
     /// The link of `node`'s parent that points to `node`.
     Link& incoming_link(int node);
+
+    // For the views: a link or an entry under the name the per-byte trees
+    // would give it.
+    int shown(int link) const { return run_node_ != NO_NODE && link == run_node_ ? run_latest_ : link; }
+    std::size_t held(int node) const
+    {
+        return static_cast<std::size_t>(run_node_ != NO_NODE && node == run_latest_ ? run_node_ : node);
+    }
 
     const Window& window_;
     // Both children of a node side by side, indexed by the comparison's
@@ -98,6 +175,8 @@ private:
 
     int last_insert_ = NO_NODE;     // position inserted last
     int last_full_match_ = NO_NODE;  // the node it replaced after a full match, or NO_NODE
+    int run_node_ = NO_NODE;         // node of a run held as a whole, under its first label; or NO_NODE
+    int run_latest_ = NO_NODE;       // the run's latest position, whose string that node holds
 };
 
 }  // namespace torvik::lzss

@@ -1,10 +1,11 @@
 // The match trees decide every byte the encoder writes, and their fast paths
 // (an ordered prefix kept per node, the shortcut for a continuing repeat,
-// selection by mask) are easy to get subtly wrong while every round trip
-// still succeeds. This test runs them side by side with a plain version
+// runs of one byte held as a whole, selection by mask) are easy to get
+// subtly wrong while every round trip still succeeds. This test runs them side by side with a plain version
 // written the slow, obvious way: three arrays of links and a byte-by-byte
 // comparison. Both are driven as the encoder drives them, sliding over data
 // of several kinds, and must agree on every match result and every link.
+#include "corpus.hpp"
 #include "match_trees.hpp"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,67 @@ std::vector<std::uint8_t> wide_random(std::size_t size, std::mt19937& random)
     return data;
 }
 
+/// Drives both trees over `data` as the encoder drives them and checks that
+/// they agree on every match result and, now and then, on every link.
+void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
+{
+    Window window{};
+    MatchTrees fast(window);
+    PlainTrees plain(window);
+    const auto expect_same_match = [&](int pos) {
+        ASSERT_EQ(fast.match_len, plain.match_len) << "at position " << pos;
+        if (plain.match_len != 0) {
+            ASSERT_EQ(fast.match_pos, plain.match_pos) << "at position " << pos;
+        }
+    };
+
+    // The look-ahead, then the seeding of the positions before it.
+    std::size_t next = 0;
+    for (int i = 0; i < MAX_MATCH; ++i) {
+        window[static_cast<std::size_t>(START_POS + i)] = data[next++];
+    }
+    for (int i = 1; i <= MAX_MATCH; ++i) {
+        fast.tree_insert(START_POS - i);
+        plain.insert(START_POS - i);
+        expect_same_match(START_POS - i);
+    }
+    int cur = START_POS;
+    fast.tree_insert(cur);
+    plain.insert(cur);
+    expect_same_match(cur);
+
+    // Slide: remove the oldest position, store the next byte there (and in
+    // the mirror), insert the new current position; at the end, slide on
+    // without bytes, as the encoder's tail does.
+    int oldest = 0;
+    const auto slide = [&](bool with_byte) {
+        fast.tree_remove(oldest);
+        plain.remove(oldest);
+        if (with_byte) {
+            window[static_cast<std::size_t>(oldest)] = data[next];
+            if (oldest < MAX_MATCH - 1) {
+                window[static_cast<std::size_t>(WINDOW_SIZE + oldest)] = data[next];
+            }
+            ++next;
+        }
+        oldest = (oldest + 1) % WINDOW_SIZE;
+        cur = (cur + 1) % WINDOW_SIZE;
+        fast.tree_insert(cur);
+        plain.insert(cur);
+        expect_same_match(cur);
+    };
+    while (next < data.size()) {
+        slide(true);
+        if (next % 997 == 0) {
+            expect_same_links(fast, plain);
+        }
+    }
+    for (int i = 1; i < MAX_MATCH; ++i) {
+        slide(false);
+    }
+    expect_same_links(fast, plain);
+}
+
 TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
 {
     const DataKind kinds[] = {
@@ -199,63 +261,24 @@ TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(kind.name) + ", seed " + std::to_string(seed));
             std::mt19937 random(seed);
-            const std::vector<std::uint8_t> data = kind.make(9000 + 1000 * seed, random);
+            slide_both_like_the_encoder(kind.make(9000 + 1000 * seed, random));
+        }
+    }
+}
 
-            Window window{};
-            MatchTrees fast(window);
-            PlainTrees plain(window);
-            const auto expect_same_match = [&](int pos) {
-                ASSERT_EQ(fast.match_len, plain.match_len) << "at position " << pos;
-                if (plain.match_len != 0) {
-                    ASSERT_EQ(fast.match_pos, plain.match_pos) << "at position " << pos;
-                }
-            };
-
-            // The look-ahead, then the seeding of the positions before it.
-            std::size_t next = 0;
-            for (int i = 0; i < MAX_MATCH; ++i) {
-                window[static_cast<std::size_t>(START_POS + i)] = data[next++];
-            }
-            for (int i = 1; i <= MAX_MATCH; ++i) {
-                fast.tree_insert(START_POS - i);
-                plain.insert(START_POS - i);
-                expect_same_match(START_POS - i);
-            }
-            int cur = START_POS;
-            fast.tree_insert(cur);
-            plain.insert(cur);
-            expect_same_match(cur);
-
-            // Slide: remove the oldest position, store the next byte there
-            // (and in the mirror), insert the new current position; at the
-            // end, slide on without bytes, as the encoder's tail does.
-            int oldest = 0;
-            const auto slide = [&](bool with_byte) {
-                fast.tree_remove(oldest);
-                plain.remove(oldest);
-                if (with_byte) {
-                    window[static_cast<std::size_t>(oldest)] = data[next];
-                    if (oldest < MAX_MATCH - 1) {
-                        window[static_cast<std::size_t>(WINDOW_SIZE + oldest)] = data[next];
-                    }
-                    ++next;
-                }
-                oldest = (oldest + 1) % WINDOW_SIZE;
-                cur = (cur + 1) % WINDOW_SIZE;
-                fast.tree_insert(cur);
-                plain.insert(cur);
-                expect_same_match(cur);
-            };
-            while (next < data.size()) {
-                slide(true);
-                if (next % 997 == 0) {
-                    expect_same_links(fast, plain);
-                }
-            }
-            for (int i = 1; i < MAX_MATCH; ++i) {
-                slide(false);
-            }
-            expect_same_links(fast, plain);
+// Runs of one byte are held as a whole, and the fast trees settle them only
+// when something else needs the node. The corpus has runs of every sort:
+// zeros that begin in the zeroed window, outlast the ring many times and
+// run on to the end of the input, and in the data bank runs of blank
+// tiles, padding and empty map rows between other data, some of them
+// wrapping the ring.
+TEST(ReferenceTrees, AgreeWithThePlainTreesOnTheCorpusKindsWithRuns)
+{
+    const std::vector<torvik::bench::Sample> samples = torvik::bench::load_samples(torvik::bench::source_corpus_dir());
+    for (const torvik::bench::Sample& sample : samples) {
+        if (sample.kind == "zeros" || sample.kind == "runs" || sample.kind == "tiles" || sample.kind == "x86_64") {
+            SCOPED_TRACE(sample.kind);
+            slide_both_like_the_encoder(sample.bytes);
         }
     }
 }

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Time torvik and gzip as whole processes on the corpus's 64 KiB inputs.
+
+Users meet the tool's speed one process per file, from a Makefile: start-up,
+reading, coding, writing a real file and exiting all count. This script runs
+both tools that way and prints how long torvik takes as a fraction of gzip:
+
+    compress   torvik f IN OUT        against   gzip -9 -k -f IN
+    expand     torvik d IN OUT        against   gzip -d -k -f IN.gz
+
+Both write a real file in a temporary folder on the file system of the
+folder given by --work (default: the system's temporary folder). The output
+of the previous run is deleted, untimed, before each run, so that both tools
+create their file afresh rather than one truncating and the other replacing.
+Standard output and standard error go to /dev/null.
+
+The runs are interleaved: each round runs every command once, in an order
+shuffled with a fixed seed, so that a slow moment of a shared machine falls
+on all of them alike. For each command the median over the rounds is used,
+of the wall time (from starting the process to having reaped it) and of the
+processor time the process used (user and system, from wait4). The summary
+is the geometric mean, over the inputs, of torvik's time divided by gzip's.
+--tool may be given more than once, to compare builds of the tool in one
+run.
+
+Needs: Python 3.9 or later on Linux or another POSIX system (os.posix_spawn,
+os.wait4), gzip on PATH, a built torvik, and torvik_write_corpus from a build
+with -DTORVIK_BUILD_BENCHMARKS=ON, which writes the corpus's inputs as files:
+
+    python3 bench/whole_process.py --tool build-bench/torvik \\
+        --write-corpus build-bench/bench/torvik_write_corpus
+"""
+
+import argparse
+import math
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+INPUT_SUFFIX = "-64KiB.bin"
+
+
+class Command:
+    """One program run, with the file it writes, deleted before each run."""
+
+    def __init__(self, argv, output, cwd):
+        self.argv = argv
+        self.output = output
+        self.cwd = cwd
+        self.wall = []  # seconds per run
+        self.cpu = []  # seconds per run
+
+    def run_once(self, devnull):
+        output = os.path.join(self.cwd, self.output)
+        if os.path.exists(output):
+            os.unlink(output)
+        os.chdir(self.cwd)
+        start = time.perf_counter()
+        pid = os.posix_spawn(
+            self.argv[0],
+            self.argv,
+            os.environ,
+            file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)],
+        )
+        _, status, usage = os.wait4(pid, 0)
+        self.wall.append(time.perf_counter() - start)
+        self.cpu.append(usage.ru_utime + usage.ru_stime)
+        if os.waitstatus_to_exitcode(status) != 0 or not os.path.exists(output):
+            sys.exit(f"{' '.join(self.argv)} failed in {self.cwd}")
+
+
+def geometric_mean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values))
+
+
+def prepare(kind, source, work, tools, gzip):
+    """The commands of one input, each in a folder of its own: for every
+    torvik given, compress and expand, and the same for gzip."""
+    with open(source, "rb") as original:
+        expected = original.read()
+
+    def folder(name):
+        path = os.path.join(work, kind, name)
+        os.makedirs(path)
+        return path
+
+    def check_expanded(path):
+        with open(path, "rb") as back:
+            if back.read() != expected:
+                sys.exit(f"{kind}: expanding did not give the input back ({path})")
+
+    commands = {}
+    for number, tool in enumerate(tools):
+        compressing = folder(f"torvik{number}_f")
+        expanding = folder(f"torvik{number}_d")
+        shutil.copyfile(source, os.path.join(compressing, "data"))
+        # The compressed file that expansion starts from, made once; the
+        # tool must give the input back.
+        subprocess.run([tool, "f", "data", "data.nlt"], cwd=compressing, check=True, stdout=subprocess.DEVNULL)
+        shutil.move(os.path.join(compressing, "data.nlt"), os.path.join(expanding, "data.nlt"))
+        subprocess.run([tool, "d", "data.nlt", "data"], cwd=expanding, check=True, stdout=subprocess.DEVNULL)
+        check_expanded(os.path.join(expanding, "data"))
+        commands[(tool, "compress")] = Command([tool, "f", "data", "data.nlt"], "data.nlt", compressing)
+        commands[(tool, "expand")] = Command([tool, "d", "data.nlt", "data"], "data", expanding)
+
+    compressing = folder("gzip_f")
+    expanding = folder("gzip_d")
+    shutil.copyfile(source, os.path.join(compressing, "data"))
+    subprocess.run([gzip, "-9", "-k", "data"], cwd=compressing, check=True)
+    shutil.move(os.path.join(compressing, "data.gz"), os.path.join(expanding, "data.gz"))
+    subprocess.run([gzip, "-d", "-k", "data.gz"], cwd=expanding, check=True)
+    check_expanded(os.path.join(expanding, "data"))
+    commands[("gzip", "compress")] = Command([gzip, "-9", "-k", "-f", "data"], "data.gz", compressing)
+    commands[("gzip", "expand")] = Command([gzip, "-d", "-k", "-f", "data.gz"], "data", expanding)
+    return commands
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--tool", required=True, action="append",
+                        help="a torvik executable; give it more than once to compare builds in one run")
+    parser.add_argument("--write-corpus", required=True, help="the torvik_write_corpus executable")
+    parser.add_argument("--gzip", default=shutil.which("gzip"), help="the gzip executable (default: from PATH)")
+    parser.add_argument("--rounds", type=int, default=300, help="runs of every command (default 300)")
+    parser.add_argument("--work", default=None, help="folder for the temporary files")
+    args = parser.parse_args()
+    if not args.gzip:
+        sys.exit("gzip not found on PATH")
+    tools = [os.path.abspath(tool) for tool in args.tool]
+    gzip = os.path.abspath(args.gzip)
+
+    with tempfile.TemporaryDirectory(dir=args.work) as work:
+        corpus = os.path.join(work, "corpus")
+        subprocess.run([os.path.abspath(args.write_corpus), corpus], check=True)
+        kinds = sorted(name[: -len(INPUT_SUFFIX)] for name in os.listdir(corpus) if name.endswith(INPUT_SUFFIX))
+        commands = {kind: prepare(kind, os.path.join(corpus, kind + INPUT_SUFFIX), work, tools, gzip)
+                    for kind in kinds}
+
+        everything = [command for kind in kinds for command in commands[kind].values()]
+        shuffler = random.Random(1)
+        with open(os.devnull, "wb") as devnull:
+            for command in everything:  # warm the caches once, untimed
+                command.run_once(devnull.fileno())
+                command.wall.clear()
+                command.cpu.clear()
+            for _ in range(args.rounds):
+                shuffler.shuffle(everything)
+                for command in everything:
+                    command.run_once(devnull.fileno())
+            os.chdir(work)
+
+    print(f"{args.rounds} interleaved runs of each command, medians in milliseconds (CPU: user + system)")
+    for tool in tools:
+        print()
+        print(f"torvik: {tool}")
+        print()
+        print("| input | torvik f | gzip -9 | ratio | torvik d | gzip -d | ratio |"
+              " torvik f CPU | gzip -9 CPU | ratio | torvik d CPU | gzip -d CPU | ratio |")
+        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        ratios = {}
+        for kind in kinds:
+            cells = []
+            for measure in ("wall", "cpu"):
+                for job in ("compress", "expand"):
+                    ours = statistics.median(getattr(commands[kind][(tool, job)], measure))
+                    theirs = statistics.median(getattr(commands[kind][("gzip", job)], measure))
+                    ratios.setdefault(f"{job}, {measure} time", []).append(ours / theirs)
+                    cells += [f"{ours * 1e3:.3f}", f"{theirs * 1e3:.3f}", f"{ours / theirs:.2f}"]
+            print(f"| {kind}/64KiB | " + " | ".join(cells) + " |")
+        print()
+        for key, values in ratios.items():
+            print(f"- {key}: torvik / gzip, geometric mean {geometric_mean(values):.2f} over {len(values)} inputs")
+
+
+if __name__ == "__main__":
+    main()
