@@ -7,12 +7,12 @@
 // of several kinds, and must agree on every match result and every link.
 #include "corpus.hpp"
 #include "match_trees.hpp"
+#include "test_data.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -137,57 +137,6 @@ void expect_same_links(const MatchTrees& fast, const PlainTrees& plain)
     }
 }
 
-struct DataKind {
-    const char* name;
-    std::vector<std::uint8_t> (*make)(std::size_t size, std::mt19937& random);
-};
-
-std::vector<std::uint8_t> few_symbols(std::size_t size, std::mt19937& random)
-{
-    std::vector<std::uint8_t> data(size);
-    for (auto& byte : data) {
-        byte = static_cast<std::uint8_t>(random() % 3);
-    }
-    return data;
-}
-
-std::vector<std::uint8_t> runs_and_noise(std::size_t size, std::mt19937& random)
-{
-    std::vector<std::uint8_t> data(size);
-    std::uint8_t current = 0;
-    for (auto& byte : data) {
-        if (random() % 40 == 0) {
-            current = static_cast<std::uint8_t>(random());
-        }
-        byte = random() % 97 == 0 ? static_cast<std::uint8_t>(random()) : current;
-    }
-    return data;
-}
-
-std::vector<std::uint8_t> periodic_with_edits(std::size_t size, std::mt19937& random)
-{
-    // Repeats of one period, now and then changed: long copies that break
-    // off, and strings whose first eight bytes match while the rest differ.
-    const std::size_t period = 5 + random() % 30;
-    std::vector<std::uint8_t> data(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        data[i] = i < period ? static_cast<std::uint8_t>(0x61 + random() % 4) : data[i - period];
-        if (random() % 200 == 0) {
-            data[i] ^= 1;
-        }
-    }
-    return data;
-}
-
-std::vector<std::uint8_t> wide_random(std::size_t size, std::mt19937& random)
-{
-    std::vector<std::uint8_t> data(size);
-    for (auto& byte : data) {
-        byte = static_cast<std::uint8_t>(random());
-    }
-    return data;
-}
-
 /// Drives both trees over `data` as the encoder drives them and checks that
 /// they agree on every match result and, now and then, on every link.
 void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
@@ -251,17 +200,12 @@ void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
 
 TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
 {
-    const DataKind kinds[] = {
-        {"few symbols", few_symbols},
-        {"runs and noise", runs_and_noise},
-        {"periodic with edits", periodic_with_edits},
-        {"wide random", wide_random},
-    };
-    for (const DataKind& kind : kinds) {
+    using torvik::test::DataKind;
+    for (const DataKind kind :
+         {DataKind::FewSymbols, DataKind::Runs, DataKind::Periodic, DataKind::Random, DataKind::Mixed}) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-            SCOPED_TRACE(std::string(kind.name) + ", seed " + std::to_string(seed));
-            std::mt19937 random(seed);
-            slide_both_like_the_encoder(kind.make(9000 + 1000 * seed, random));
+            SCOPED_TRACE(std::string(torvik::test::kind_name(kind)) + ", seed " + std::to_string(seed));
+            slide_both_like_the_encoder(torvik::test::make_data(kind, 9000 + 1000 * seed, seed));
         }
     }
 }

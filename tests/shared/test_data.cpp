@@ -20,6 +20,8 @@ const char* kind_name(DataKind kind)
         return "Text";
     case DataKind::Runs:
         return "Runs";
+    case DataKind::Periodic:
+        return "Periodic";
     case DataKind::Mixed:
         return "Mixed";
     }
@@ -69,6 +71,16 @@ ByteVector make_data(DataKind kind, std::size_t size, std::uint32_t seed)
             out.insert(out.end(), std::min(run, size - out.size()), value);
         }
         break;
+    case DataKind::Periodic: {
+        const std::size_t period = 5 + rng.below(30);
+        for (std::size_t i = 0; i < size; ++i) {
+            out.push_back(i < period ? static_cast<std::uint8_t>(0x61 + rng.below(4)) : out[i - period]);
+            if (rng.below(200) == 0) {
+                out.back() ^= 1;
+            }
+        }
+        break;
+    }
     case DataKind::Mixed:
         while (out.size() < size) {
             const std::size_t length = 1 + rng.below(40);

@@ -33,6 +33,8 @@ enum class DataKind {
     FewSymbols,  // random over 2 to 4 symbols, 0x00 among them: deep trees, many ties
     Text,        // words and separators: typical mixed items
     Runs,        // runs of one byte: overlapping copies and full matches
+    Periodic,    // repeats of one short period, now and then changed: long copies that
+                 // break off, and strings whose first eight bytes match while the rest differ
     Mixed,       // random stretches, runs, and copies from near and far (beyond the
                  // window too), so that literals and references of every length meet
 };
