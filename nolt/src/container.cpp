@@ -83,13 +83,19 @@ std::vector<std::uint8_t> packed_file(PackMode mode, std::span<const std::uint8_
 }
 
 /// Up to `limit` bytes of `input`, fewer if it ends sooner; `ended` tells
-/// whether it has said so, after which it must not be asked again.
+/// whether it has said so, after which it must not be asked again. The
+/// buffer grows as the bytes come, so that a small input does not pay for
+/// clearing room for the largest.
 std::vector<std::uint8_t> read_up_to(lzss::ByteSource& input, std::size_t limit, bool& ended)
 {
-    std::vector<std::uint8_t> bytes(limit);
+    constexpr std::size_t FIRST_ROOM = 4096;
+    std::vector<std::uint8_t> bytes;
     std::size_t filled = 0;
     ended = false;
     while (filled < limit) {
+        if (filled == bytes.size()) {
+            bytes.resize(std::min(limit, std::max(FIRST_ROOM, 2 * bytes.size())));
+        }
         const std::size_t got = input.read(std::span(bytes).subspan(filled));
         if (got == 0) {
             ended = true;
