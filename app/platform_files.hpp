@@ -2,8 +2,9 @@
 // run that is stopped from outside: opening, reading, writing, emptying and
 // identifying files, and emptying the output when the user interrupts.
 //
-// This is the one place with system calls; platform_files.cpp has a branch
-// for POSIX systems and one for Windows. Files are named by
+// This and platform_console.cpp, for the console streams, are the only
+// places with system calls; platform_files.cpp has a branch for POSIX
+// systems and one for Windows. Files are named by
 // std::filesystem::path as the command line gave them: bytes on POSIX,
 // UTF-16 on Windows, where they are opened through the wide API in the long
 // form that no 260-character limit applies to.
