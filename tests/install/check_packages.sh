@@ -55,8 +55,6 @@ check_deb() {
     [[ $(dpkg-deb --field "$deb" Architecture) == "$(dpkg-architecture -qDEB_HOST_ARCH)" ]] || fail "architecture"
     [[ -n $(dpkg-deb --field "$deb" Maintainer) ]] || fail "no maintainer"
     [[ $(dpkg-deb --field "$deb" Section) == devel ]] || fail "section"
-    # dpkg-shlibdeps names at least the C library that every build needs.
-    [[ $(dpkg-deb --field "$deb" Depends) == *libc6* ]] || fail "the dependencies do not name libc6"
     [[ $(dpkg-deb --field "$deb" Description) == *NOLT* ]] || fail "description"
     if [[ $linkage == shared ]]; then
         # What packages that link the libraries are to depend on, and
@@ -69,6 +67,20 @@ check_deb() {
 
     local tree=$TEMP/deb
     dpkg-deb -x "$deb" "$tree"
+    # The dependencies are what dpkg-shlibdeps finds that the binaries load:
+    # at least the C library as soon as one of them is linked dynamically
+    # (a shared build, or a tool built with the shared runtime), and nothing
+    # at all for a self-contained tool beside static libraries.
+    local depends dynamic=no
+    depends=$(dpkg-deb --field "$deb" Depends)
+    if file -L "$tree/usr/bin/torvik" | grep -q 'dynamically linked' || [[ $linkage == shared ]]; then
+        dynamic=yes
+    fi
+    if [[ $dynamic == yes ]]; then
+        [[ $depends == *libc6* ]] || fail "the dependencies do not name libc6: '$depends'"
+    else
+        [[ -z $depends ]] || fail "a self-contained package depends on: $depends"
+    fi
     {
         printf '%s\n' \
             usr/bin/torvik \
