@@ -51,13 +51,7 @@ int ended_before_writing()
 
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_api.hpp"
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -93,8 +87,9 @@ int wmain(int argc, wchar_t** argv)
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       nullptr, &startup, &process) == 0) {
+    const BOOL started =
+        start_process(program.c_str(), command_line.data(), TRUE, CREATE_NO_WINDOW, nullptr, &startup, &process);
+    if (started == 0) {
         return NOT_RUN;
     }
     CloseHandle(process.hThread);

@@ -258,8 +258,8 @@ int start_and_wait(const std::filesystem::path& program, const std::vector<std::
     const std::wstring program_name = program.wstring();
     std::wstring command_line = command_line_for(program, arguments);
     const std::wstring dir_text = std::filesystem::absolute(working_dir).wstring();
-    if (CreateProcessW(program_name.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                       nullptr, dir_text.c_str(), &startup, &process) == 0) {
+    if (start_process(program_name.c_str(), command_line.data(), TRUE, CREATE_NO_WINDOW, dir_text.c_str(), &startup,
+                      &process) == 0) {
         throw std::runtime_error(windows_error("cannot start " + program.string(), GetLastError()));
     }
     const OwnedHandle child(process.hProcess);
@@ -642,9 +642,8 @@ ConsoleResult run_on_console(const std::filesystem::path& program, const std::ve
     append_argument(host_line, std::filesystem::absolute(screen_file).wstring());
     const std::wstring dir_text = std::filesystem::absolute(working_dir).wstring();
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, host_line.data(), nullptr, nullptr, FALSE,
-                                        EXTENDED_STARTUPINFO_PRESENT, nullptr, dir_text.c_str(),
-                                        &startup.StartupInfo, &process);
+    const BOOL started = start_process(nullptr, host_line.data(), FALSE, EXTENDED_STARTUPINFO_PRESENT,
+                                       dir_text.c_str(), &startup.StartupInfo, &process);
     const DWORD start_error = GetLastError();
     ConsoleResult result;
     if (started != 0) {

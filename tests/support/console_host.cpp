@@ -123,8 +123,7 @@ int main(int argc, char** argv)
     startup.hStdOutput = screen;
     startup.hStdError = screen;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &process) == 0) {
+    if (start_process(nullptr, command_line.data(), TRUE, 0, nullptr, &startup, &process) == 0) {
         return fail(screen_file, "cannot start the program");
     }
     DWORD exit_code = 0;
