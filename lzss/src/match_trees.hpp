@@ -133,7 +133,8 @@ private:
     Link& right_of(int node) { return child_[static_cast<std::size_t>(node)][RIGHT]; }
     Link& parent_of(int node) { return parent_[static_cast<std::size_t>(node)]; }
 
-    /// tree_insert but for a run going on.
+    /// tree_insert for a position that does not continue the run held as
+    /// a whole, if there is one: that run is settled first.
     void insert_into_tree(int pos);
     /// tree_remove for a position that may be in a tree.
     void remove_from_tree(int pos);

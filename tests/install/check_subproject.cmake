@@ -3,12 +3,7 @@
 # -DPARENT_DIR= -DCXX= -DCXX_FLAGS=.
 file(REMOVE_RECURSE ${WORK_DIR})
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "failed (${status}): ${ARGN}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 # No build type: the parent leaves it unset, and so must TORVIK.
 run(${CMAKE_COMMAND} -S ${PARENT_DIR} -B ${WORK_DIR} -DTORVIK_SOURCE_DIR=${SOURCE_DIR}
