@@ -54,7 +54,7 @@ private:
             return false;
         }
         next_ = 0;
-        filled_ = source_.read(buffer_);
+        filled_ = read_checked(source_, buffer_);
         ended_ = filled_ == 0;
         return !ended_;
     }

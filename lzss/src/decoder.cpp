@@ -248,7 +248,7 @@ bool Decoder::refill()
     in_next_ = 0;
     in_end_ = left;
     while (!in_ended_ && in_end_ < INPUT_CAPACITY) {
-        const std::size_t got = source_.read(std::span(in_).first(INPUT_CAPACITY).subspan(in_end_));
+        const std::size_t got = read_checked(source_, std::span(in_).first(INPUT_CAPACITY).subspan(in_end_));
         in_ended_ = got == 0;
         in_end_ += got;
     }

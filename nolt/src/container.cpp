@@ -96,7 +96,7 @@ std::vector<std::uint8_t> read_up_to(lzss::ByteSource& input, std::size_t limit,
         if (filled == bytes.size()) {
             bytes.resize(std::min(limit, std::max(FIRST_ROOM, 2 * bytes.size())));
         }
-        const std::size_t got = input.read(std::span(bytes).subspan(filled));
+        const std::size_t got = lzss::read_checked(input, std::span(bytes).subspan(filled));
         if (got == 0) {
             ended = true;
             break;
@@ -124,7 +124,7 @@ public:
             read_ahead_ = read_ahead_.subspan(count);
             return count;
         }
-        return input_ended_ ? 0 : input_.read(buffer);
+        return input_ended_ ? 0 : lzss::read_checked(input_, buffer);
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "codec_test_support.hpp"
 #include "memory_io.hpp"
+#include "test_source.hpp"
 #include "worked_streams.hpp"
 
 #include "torvik/lzss/decoder.hpp"
@@ -108,33 +109,6 @@ TEST(CodingRuns, EachRunStartsFromTheSameState)
     EXPECT_EQ(encode(noisy), noisy_stream);
 }
 
-// A source that hands out at most `chunk` bytes per read and notices being
-// asked again after it has reported the end, which its contract forbids.
-class ChunkedSource final : public ByteSource {
-public:
-    ChunkedSource(std::span<const std::uint8_t> data, std::size_t chunk) : rest_(data), chunk_(chunk) {}
-
-    std::size_t read(std::span<std::uint8_t> buffer) override
-    {
-        if (ended_) {
-            ++reads_after_end_;
-        }
-        const std::size_t count = std::min({buffer.size(), rest_.size(), chunk_});
-        std::copy_n(rest_.begin(), count, buffer.begin());
-        rest_ = rest_.subspan(count);
-        ended_ = count == 0;
-        return count;
-    }
-
-    int reads_after_end() const { return reads_after_end_; }
-
-private:
-    std::span<const std::uint8_t> rest_;  // bytes not yet handed out
-    std::size_t chunk_;                   // most bytes per read
-    bool ended_ = false;                  // 0 has been returned
-    int reads_after_end_ = 0;             // reads after 0 was returned
-};
-
 // The coding loops see single bytes through block buffers; short reads from
 // the source and block edges must not change a single byte of the result.
 TEST(StreamingInterface, ShortReadsGiveTheSameBytes)
@@ -147,7 +121,8 @@ TEST(StreamingInterface, ShortReadsGiveTheSameBytes)
                                     std::size_t{4096}, std::size_t{4097}, std::size_t{100000}}) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
 
-        ChunkedSource encode_source(data, chunk);
+        torvik::test::TestSource encode_source(data);
+        encode_source.in_chunks_of(chunk);
         Bytes stream;
         VectorSink encode_sink(stream);
         const EncodeStats stats = encode_stream(encode_source, encode_sink);
@@ -156,7 +131,8 @@ TEST(StreamingInterface, ShortReadsGiveTheSameBytes)
         EXPECT_EQ(stats.code_bytes_out, stream.size());
         EXPECT_EQ(encode_source.reads_after_end(), 0);
 
-        ChunkedSource decode_source(expected_stream, chunk);
+        torvik::test::TestSource decode_source(expected_stream);
+        decode_source.in_chunks_of(chunk);
         Bytes restored;
         VectorSink decode_sink(restored);
         EXPECT_EQ(decode_stream(decode_source, decode_sink), data.size());

@@ -4,6 +4,7 @@
 // that flushed its buffer while unwinding would write bytes after the throw,
 // or end the process if the sink threw again), no further report.
 #include "test_data.hpp"
+#include "test_source.hpp"
 
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
@@ -53,6 +54,10 @@ public:
         }
     }
 
+    /// From now on every call counts as one after the throw, as if one of
+    /// the callbacks had thrown.
+    void stop() { thrown_ = true; }
+
     int calls(Which which) const { return calls_[which]; }
     int calls_after_throw() const { return calls_after_throw_; }
     static std::string name(Which which)
@@ -67,25 +72,6 @@ private:
     int calls_[4] = {};
     bool thrown_ = false;
     int calls_after_throw_ = 0;
-};
-
-class Source final : public torvik::lzss::ByteSource {
-public:
-    Source(const Bytes& data, std::size_t chunk, Callbacks& callbacks) : rest_(data), chunk_(chunk), callbacks_(callbacks) {}
-
-    std::size_t read(std::span<std::uint8_t> buffer) override
-    {
-        callbacks_.call(Callbacks::Read);
-        const std::size_t count = std::min({buffer.size(), rest_.size(), chunk_});
-        std::copy_n(rest_.begin(), count, buffer.begin());
-        rest_ = rest_.subspan(count);
-        return count;
-    }
-
-private:
-    std::span<const std::uint8_t> rest_;
-    std::size_t chunk_;  // at most this many bytes a read, so that reads are many
-    Callbacks& callbacks_;
 };
 
 class Sink final : public torvik::lzss::ByteSink {
@@ -198,7 +184,8 @@ TEST_P(ThrowingCallback, PropagatesUnchangedAndEndsTheRun)
 {
     const ThrowCase& c = GetParam();
     Callbacks callbacks(c.thrower, c.throwing_call);
-    Source source(c.input, c.chunk, callbacks);
+    torvik::test::TestSource source(c.input);
+    source.in_chunks_of(c.chunk).on_each_read([&callbacks] { callbacks.call(Callbacks::Read); });
     Sink sink(callbacks);
     Observer observer(callbacks);
 
@@ -224,11 +211,55 @@ TEST(ThrowingCallback, CasesReachTheirCalls)
     for (const ThrowCase& c : throw_cases()) {
         SCOPED_TRACE(c.name);
         Callbacks counting(c.thrower, 0);
-        Source source(c.input, c.chunk, counting);
+        torvik::test::TestSource source(c.input);
+        source.in_chunks_of(c.chunk).on_each_read([&counting] { counting.call(Callbacks::Read); });
         Sink sink(counting);
         Observer observer(counting);
         c.operation(source, sink, observer);
         EXPECT_GE(counting.calls(c.thrower), c.throwing_call);
+    }
+}
+
+// A source that reports more bytes than its buffer holds has broken its
+// promise, and its bytes cannot be trusted: every operation must throw
+// std::length_error at that read, before using its count (which would
+// overrun the operation's own buffers), and then read, write and report
+// nothing more.
+TEST(BrokenSource, AReadReportingMoreThanItsBufferIsRefusedAndEndsTheRun)
+{
+    const Bytes data = sample(300000);
+    const Bytes stream = torvik::lzss::encode(data);
+    const Bytes small = sample(60000);
+    const Bytes packed = torvik::nolt::pack(torvik::nolt::PackMode::Forced, small, 7);
+    struct Case {
+        const char* name;
+        Operation operation;
+        const Bytes* input;
+        std::size_t failing_from;  // the read that would hand out this byte overfills
+    };
+    const Case cases[] = {
+        {"encode, first read", encode, &data, 0},
+        {"encode, later read", encode, &data, data.size() / 2},
+        {"decode, first read", decode, &stream, 0},
+        {"decode, later read", decode, &stream, stream.size() / 2},
+        {"pack, first read", pack, &small, 0},
+        {"pack, later read", pack, &small, small.size() / 2},
+        {"unpack, in the header", unpack, &packed, 5},
+        {"unpack, in the stream", unpack, &packed, packed.size() / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Counts every call, and from the broken read on, the calls after it.
+        Callbacks callbacks(Callbacks::Read, 0);
+        torvik::test::TestSource source(*c.input);
+        source.in_chunks_of(1000)
+            .overfilling_from(c.failing_from, [&callbacks] { callbacks.stop(); })
+            .on_each_read([&callbacks] { callbacks.call(Callbacks::Read); });
+        Sink sink(callbacks);
+        Observer observer(callbacks);
+        EXPECT_THROW(c.operation(source, sink, observer), std::length_error);
+        EXPECT_TRUE(source.failed()) << "the broken read never came";
+        EXPECT_EQ(callbacks.calls_after_throw(), 0);
     }
 }
 

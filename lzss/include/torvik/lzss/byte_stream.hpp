@@ -8,6 +8,11 @@
 // Either may throw to stop a run: the codec lets the exception pass to its
 // caller unchanged, and once a callback has thrown, the run reads, writes
 // and reports nothing more.
+//
+// A source whose read reports more bytes than its buffer holds is broken,
+// and nothing it says can be trusted: the codec and the containers ask every
+// source through read_checked, which throws std::length_error then, and the
+// run reads, writes and reports nothing more, as after any other throw.
 #pragma once
 
 #include "torvik/export.hpp"
@@ -15,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 
 namespace torvik::lzss {
 
@@ -27,6 +33,17 @@ public:
     /// returned 0 it is not asked again.
     virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
 };
+
+/// source.read(buffer), held to its promise: throws std::length_error if it
+/// reports more bytes than `buffer` holds, before any of them is used.
+inline std::size_t read_checked(ByteSource& source, std::span<std::uint8_t> buffer)
+{
+    const std::size_t count = source.read(buffer);
+    if (count > buffer.size()) {
+        throw std::length_error("a ByteSource reported more bytes than its buffer holds");
+    }
+    return count;
+}
 
 class TORVIK_LZSS_API ByteSink {
 public:
