@@ -41,6 +41,16 @@ bool names_utf8(std::string_view codeset)
            equal_ignoring_ascii_case(codeset, {UTF8_PLAIN, sizeof UTF8_PLAIN});
 }
 
+bool locale_name_reads_utf8(std::string_view name)
+{
+    constexpr char CODESET_MARK = 0x2E;   // .
+    constexpr char MODIFIER_MARK = 0x40;  // @
+    if (const std::size_t mark = name.find(CODESET_MARK); mark != std::string_view::npos) {
+        name.remove_prefix(mark + 1);
+    }
+    return names_utf8(name.substr(0, name.find(MODIFIER_MARK)));
+}
+
 TextForm windows_text_form(bool is_console, unsigned output_code_page)
 {
     if (!is_console || output_code_page == SHIFT_JIS_CODE_PAGE) {

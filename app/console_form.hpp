@@ -20,6 +20,12 @@ enum class TextForm {
 /// other, the C locale's ASCII included, gets the exact bytes.
 bool names_utf8(std::string_view codeset);
 
+/// POSIX, where the user's locale cannot be loaded (one that is not
+/// installed here, or a name that only another system knows, such as the
+/// LC_CTYPE=UTF-8 that macOS sends over ssh): whether the locale's name,
+/// language_TERRITORY.codeset@modifier or a codeset alone, says UTF-8.
+bool locale_name_reads_utf8(std::string_view name);
+
 /// Windows: a console is written UTF-16 text unless its output code page is
 /// 932, which reads the exact bytes as they are; anything that is no
 /// console gets the exact bytes.

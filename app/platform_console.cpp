@@ -78,21 +78,37 @@ void write_text(std::FILE* stream, TextForm form, TextView text)
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 
 namespace torvik::app {
 
 namespace {
 
+/// The name of the user's locale for character types, as setlocale takes
+/// it from the environment: the first of these that is set and not empty.
+std::string_view user_locale_name()
+{
+    for (const char* const variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* const value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            return value;
+        }
+    }
+    return {};
+}
+
 /// Whether the user's locale reads UTF-8. Everything else in the program
 /// runs in the C locale, so the user's is set only for as long as it takes
 /// to ask; loading it costs time, so it is asked once, and only for a
-/// terminal.
+/// terminal. A locale that cannot be loaded is judged by its name.
 bool user_locale_is_utf8()
 {
     static const bool utf8 = [] {
         const std::string previous = std::setlocale(LC_CTYPE, nullptr);
-        std::setlocale(LC_CTYPE, "");
+        if (std::setlocale(LC_CTYPE, "") == nullptr) {
+            return locale_name_reads_utf8(user_locale_name());
+        }
         const bool answer = names_utf8(nl_langinfo(CODESET));
         std::setlocale(LC_CTYPE, previous.c_str());
         return answer;

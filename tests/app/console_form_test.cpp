@@ -59,6 +59,22 @@ TEST(PosixCodeset, OnlyUtf8CountsAsUtf8)
     }
 }
 
+TEST(PosixLocaleName, AMissingLocaleReadsUtf8WhereItsNameSaysSo)
+{
+    // language_TERRITORY.codeset@modifier, or as macOS sends it over ssh,
+    // a codeset alone.
+    for (const std::string_view name : {"en_GB.UTF-8", "ja_JP.utf8", "de_DE.UTF-8@euro", "C.UTF-8", "UTF-8", "utf8"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(torvik::app::locale_name_reads_utf8(name));
+    }
+    for (const std::string_view name :
+         {"", "C", "POSIX", "ja_JP", "ja_JP.SJIS", "ja_JP.eucJP", "en_US.ISO-8859-1", "de_DE@euro", "UTF-8.ja_JP",
+          "en_GB.UTF-8 ", "en_GB.UTF-88"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(torvik::app::locale_name_reads_utf8(name));
+    }
+}
+
 /// A stream on the null device, opened for writing.
 std::FILE* open_null_device()
 {

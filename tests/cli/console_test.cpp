@@ -124,21 +124,48 @@ ProcessOptions with_locale(const std::string& locale, StreamTarget out, StreamTa
     return {out, err, {"LC_ALL=" + locale}};
 }
 
+/// Both streams on terminals, in the locale that these settings name.
+ProcessOptions on_terminals(std::vector<std::string> settings)
+{
+    return {StreamTarget::Terminal, StreamTarget::Terminal, std::move(settings)};
+}
+
 TEST_F(ConsoleTest, OnATerminalInAUtf8LocaleEveryTextIsUtf8)
 {
-    if (!test::locale_exists(UTF8_LOCALE)) {
-        GTEST_SKIP() << "no locale " << UTF8_LOCALE << " here";
+    if (test::locale_exists(UTF8_LOCALE)) {
+        expect_forms(with_locale(UTF8_LOCALE, StreamTarget::Terminal, StreamTarget::Terminal), {true, true});
     }
-    expect_forms(with_locale(UTF8_LOCALE, StreamTarget::Terminal, StreamTarget::Terminal), {true, true});
+    // A locale that names UTF-8 but is not installed here, as a container
+    // or another system's ssh session brings it, is judged by its name:
+    // the first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+    const std::vector<std::vector<std::string>> missing_utf8_locales = {
+        {"LC_ALL=no_such_locale.UTF-8"},
+        {"LC_ALL=no_such_locale.utf8@euro"},
+        {"LC_ALL=", "LC_CTYPE=UTF-8"},  // what macOS sends over ssh
+        {"LC_ALL=", "LC_CTYPE=", "LANG=no_such_locale.Utf-8"},
+    };
+    for (const std::vector<std::string>& settings : missing_utf8_locales) {
+        SCOPED_TRACE(settings.back());
+        expect_forms(on_terminals(settings), {true, true});
+    }
 }
 
 TEST_F(ConsoleTest, OnATerminalInAnyOtherLocaleTheTextsAreTheShiftJisBytes)
 {
-    // The C locale's character set is ASCII; a locale that the system does
-    // not have leaves the C locale in force, whatever its name says.
-    for (const char* locale : {"C", "POSIX", "no_such_locale.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        expect_forms(with_locale(locale, StreamTarget::Terminal, StreamTarget::Terminal), {false, false});
+    // The C locale's character set is ASCII; a missing locale that names
+    // another character set, or none, is no UTF-8 one either, and neither is
+    // a UTF-8 name behind a setting that comes first.
+    const std::vector<std::vector<std::string>> other_locales = {
+        {"LC_ALL=C"},
+        {"LC_ALL=POSIX"},
+        {"LC_ALL=no_such_locale.ISO-8859-1"},
+        {"LC_ALL=no_such_locale"},
+        {"LC_ALL=no_such_locale.UTF-16"},
+        {"LC_ALL=no_such_locale.SJIS", "LC_CTYPE=UTF-8", "LANG=C.UTF-8"},
+    };
+    for (const std::vector<std::string>& settings : other_locales) {
+        SCOPED_TRACE(settings.front());
+        expect_forms(on_terminals(settings), {false, false});
     }
 }
 
