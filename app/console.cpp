@@ -1,6 +1,7 @@
 #include "console.hpp"
 
 #include "console_form.hpp"
+#include "failure.hpp"
 #include "platform_console.hpp"
 
 #include <cstdio>
@@ -12,30 +13,90 @@ namespace {
 
 constexpr auto LINE_FEED = console_text(u8"\n");
 
-TextForm output_form = TextForm::ShiftJis;
-TextForm error_form = TextForm::ShiftJis;
+struct ConsoleStream {
+    std::FILE* file;
+    Failure failure;  // what a write to it that fails is
+    TextForm form = TextForm::ShiftJis;
+    bool taken = false;   // the run's data goes there: no text may
+    bool failed = false;  // a write to it has failed
 
-/// A message on standard error, on a line of its own after an empty one.
-void write_message(TextView message)
+    bool usable() const { return !taken && !failed; }
+};
+
+ConsoleStream output{stdout, Failure::StandardOutputFailed};
+ConsoleStream error{stderr, Failure::StandardErrorFailed};
+
+/// Where texts go: standard output, or standard error if the data has
+/// taken it; nowhere if both are taken.
+ConsoleStream* texts_stream()
+{
+    return !output.taken ? &output : !error.taken ? &error : nullptr;
+}
+
+/// Where messages go: standard error, or standard output if the data has
+/// taken it; nowhere if both are taken.
+ConsoleStream* messages_stream()
+{
+    return !error.taken ? &error : !output.taken ? &output : nullptr;
+}
+
+ConsoleStream& other_than(const ConsoleStream& stream)
+{
+    return &stream == &output ? error : output;
+}
+
+bool write_to(ConsoleStream& stream, TextView text)
+{
+    if (stream.failed || !write_text(stream.file, stream.form, text)) {
+        stream.failed = true;
+    }
+    return !stream.failed;
+}
+
+void write_or_fail(ConsoleStream* stream, TextView text)
+{
+    if (stream != nullptr && !write_to(*stream, text)) {
+        throw ToolFailure(stream->failure);
+    }
+}
+
+/// A message on a line of its own after an empty one.
+bool write_message(ConsoleStream& stream, TextView message)
 {
     // Whatever the run printed so far comes first on a shared console.
-    std::fflush(stdout);
-    write_text(stderr, error_form, LINE_FEED.view());
-    write_text(stderr, error_form, message);
-    write_text(stderr, error_form, LINE_FEED.view());
+    if (ConsoleStream* const texts = texts_stream(); texts != nullptr && texts != &stream) {
+        std::fflush(texts->file);
+    }
+    return write_to(stream, LINE_FEED.view()) && write_to(stream, message) && write_to(stream, LINE_FEED.view());
+}
+
+bool flush(ConsoleStream& stream)
+{
+    if (!stream.taken && std::fflush(stream.file) != 0) {
+        stream.failed = true;
+    }
+    return stream.taken || !stream.failed;
 }
 
 }  // namespace
 
 void start_console()
 {
-    output_form = text_form_of(stdout);
-    error_form = text_form_of(stderr);
+    for (ConsoleStream* const stream : {&output, &error}) {
+        stream->failed = !claim_standard_stream(stream->file);
+        stream->form = text_form_of(stream->file);
+    }
+}
+
+void keep_texts_off(StandardStreams taken)
+{
+    output.taken = output.taken || taken.output;
+    error.taken = error.taken || taken.error;
 }
 
 void print(TextView text)
 {
-    write_text(stdout, output_form, text);
+    write_or_fail(texts_stream(), text);
 }
 
 void print(const ComposedText& text)
@@ -45,12 +106,32 @@ void print(const ComposedText& text)
 
 void print_warning(TextView message)
 {
-    write_message(message);
+    ConsoleStream* const stream = messages_stream();
+    if (stream != nullptr && !write_message(*stream, message)) {
+        throw ToolFailure(stream->failure);
+    }
+}
+
+void finish_console()
+{
+    for (ConsoleStream* const stream : {&output, &error}) {
+        if (!flush(*stream)) {
+            throw ToolFailure(stream->failure);
+        }
+    }
 }
 
 void fatal_error(TextView message)
 {
-    write_message(message);
+    // A message that cannot be shown where it belongs is shown on the
+    // other stream, unless the data has taken that one.
+    if (ConsoleStream* const first = messages_stream()) {
+        for (ConsoleStream* const stream : {first, &other_than(*first)}) {
+            if (stream->usable() && write_message(*stream, message) && flush(*stream)) {
+                break;
+            }
+        }
+    }
     std::exit(1);
 }
 

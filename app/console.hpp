@@ -5,8 +5,15 @@
 // pipes, devices, other terminals and a console on code page 932 get the
 // exact Shift_JIS bytes, so that scripts and logs see the platform's own
 // texts, byte for byte as ever.
+//
+// Texts go to standard output, messages (errors and warnings) to standard
+// error, unless the run's data goes to one of them: then every text keeps
+// off it and goes to the other one, and with both taken, nowhere. Every
+// write is checked: a text that cannot be written fails the run, as a
+// failed write to the output does.
 #pragma once
 
+#include "standard_streams.hpp"
 #include "text.hpp"
 
 namespace torvik::app {
@@ -15,17 +22,28 @@ namespace torvik::app {
 /// never calls it, everything goes out as the Shift_JIS bytes.
 void start_console();
 
-/// Writes `text` to standard output.
+/// The run's data goes to the standard streams `taken`: no text is written
+/// to them from now on.
+void keep_texts_off(StandardStreams taken);
+
+/// Writes `text` where texts go, normally standard output. Throws
+/// ToolFailure if it cannot be written.
 void print(TextView text);
 void print(const ComposedText& text);
 
-/// Writes a line feed, `message` and a line feed to standard error, as an
-/// error message stands, without ending the run.
+/// Writes a line feed, `message` and a line feed where messages go,
+/// normally standard error, as an error message stands, without ending
+/// the run. Throws ToolFailure if it cannot be written.
 void print_warning(TextView message);
 
-/// Writes a line feed, `message` and a line feed to standard error and ends
-/// the process with exit status 1. Ending the process writes out whatever is
-/// still buffered on every open stream; a created output file stays.
+/// Hands every text written so far to the system. Throws ToolFailure if
+/// any of them did not arrive.
+void finish_console();
+
+/// Writes a line feed, `message` and a line feed where messages go,
+/// normally standard error, or if that stream fails, to the other one
+/// where it may, and ends the process with exit status 1. Ending the
+/// process writes out whatever is still buffered on every open stream.
 [[noreturn]] void fatal_error(TextView message);
 
 }  // namespace torvik::app

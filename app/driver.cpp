@@ -4,9 +4,9 @@
 #include "failure.hpp"
 #include "files.hpp"
 #include "messages.hpp"
-#include "platform_files.hpp"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -56,37 +56,6 @@ std::string switch_text_of(std::basic_string_view<NativeChar> argument)
     return text;
 }
 
-/// Opens both files, checks the ID, and converts the input into the
-/// output; both files are closed again on return. The expansion's sizes
-/// for mode Expand, nothing for the compressing modes.
-std::optional<nolt::ExpandedSizes> convert(Mode mode, std::string_view id_text, const std::filesystem::path& input_path,
-                                           const std::filesystem::path& output_path)
-{
-    platform::prepare_for_interruptions();
-    // The input is opened first, so that a missing input leaves any file
-    // under the output's name untouched. The output is opened as it is, and
-    // emptied only once every check below and in the container layer has
-    // passed and the first byte is written: a refused run leaves it as it
-    // was.
-    InputFile input(input_path);
-    OutputFile output(output_path, input);
-    const std::int64_t output_id = parse_output_id(id_text);
-    if (output_id < 0 || output_id > MAX_OUTPUT_ID) {
-        throw ToolFailure(Failure::InvalidId);
-    }
-    const auto id = static_cast<std::uint16_t>(output_id);
-
-    if (mode == Mode::Expand) {
-        const nolt::ExpandedSizes sizes = nolt::unpack_file(input, output, id);
-        output.close();
-        return sizes;
-    }
-    ConsoleReport report;
-    nolt::pack_file(pack_mode(mode), input, output, id, report);
-    output.close();
-    return std::nullopt;
-}
-
 int run_checked(int argc, const NativeChar* const* argv)
 {
     // The command line is judged before any file is touched.
@@ -94,19 +63,45 @@ int run_checked(int argc, const NativeChar* const* argv)
     const std::optional<Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
     if (!mode) {
         print(messages::USAGE_SCREEN.view());
+        finish_console();
         return 1;
     }
 
-    const std::optional<nolt::ExpandedSizes> expanded =
-        convert(*mode, std::string_view(switch_text).substr(1), argv[2], argv[3]);
-    if (expanded) {
-        print(messages::EXPANDED_SIZE.with(expanded->data_size));
+    // The input is opened first, so that a missing input leaves any file
+    // under the output's name untouched. The output is opened as it is, and
+    // emptied only once every check below and in the container layer has
+    // passed and the first byte is written: a refused run leaves it as it
+    // was, and removes it if the run made it.
+    InputFile input(argv[2]);
+    OutputFile output(argv[3], input);
+    keep_texts_off(output.standard_streams());
+    // The ID is checked only now, with both files open, so that the
+    // messages come in the order that users and scripts know: a missing
+    // input or an output that cannot be made is reported before a bad ID.
+    const std::int64_t output_id = parse_output_id(std::string_view(switch_text).substr(1));
+    if (output_id < 0 || output_id > MAX_OUTPUT_ID) {
+        throw ToolFailure(Failure::InvalidId);
+    }
+    const auto id = static_cast<std::uint16_t>(output_id);
+
+    if (*mode == Mode::Expand) {
+        const nolt::ExpandedSizes expanded = nolt::unpack_file(input, output, id);
+        output.finish();
+        print(messages::EXPANDED_SIZE.with(expanded.data_size));
         // The stream ended early or ran on: the file was cut short or damaged.
-        if (!expanded->agree()) {
+        if (!expanded.agree()) {
             print_warning(messages::SIZE_MISMATCH_WARNING.view());
         }
+    } else {
+        ConsoleReport report;
+        nolt::pack_file(pack_mode(*mode), input, output, id, report);
+        output.finish();
     }
     print(messages::SUCCESS.view());
+    // Only a run whose every text has arrived has succeeded; until then a
+    // failure still removes the output.
+    finish_console();
+    output.keep();
     return 0;
 }
 
@@ -145,13 +140,20 @@ std::int64_t parse_output_id(std::string_view text)
 
 int run_tool(int argc, const NativeChar* const* argv)
 {
-    start_console();
+    // Every exception ends here, after the output has been let go of as a
+    // failed run must (a throw that no handler caught would end the process
+    // without unwinding, and leave a partial output behind).
     try {
+        start_console();
         return run_checked(argc, argv);
     } catch (const ToolFailure& failure) {
         fatal_error(messages::failure_message(failure.failure()));
     } catch (const nolt::Error& refusal) {
         fatal_error(messages::failure_message(refusal.kind()));
+    } catch (const std::bad_alloc&) {
+        fatal_error(messages::failure_message(Failure::OutOfMemory));
+    } catch (...) {
+        fatal_error(messages::failure_message(Failure::Unexpected));
     }
 }
 

@@ -1,6 +1,7 @@
 // The ways a run of the tool can fail besides the container rules' own
 // refusals (nolt::Error). Both are thrown; the driver turns each into its
-// message through fatal_error, the one way the tool ends a failed run.
+// message through fatal_error, the one way the tool ends a failed run, and
+// names the last two for the exceptions of the language itself.
 #pragma once
 
 #include <exception>
@@ -14,6 +15,10 @@ enum class Failure {
     SameFile,           // the output names the input file itself
     InputReadFailed,    // the system reported a read of the input as failed
     OutputWriteFailed,  // a write, the final flush or the close of the output failed
+    StandardOutputFailed,  // a text could not be written to standard output
+    StandardErrorFailed,   // a text could not be written to standard error
+    OutOfMemory,        // the system could not give the memory that the run needs
+    Unexpected,         // any other exception: a fault of the tool's own
 };
 
 class ToolFailure : public std::exception {

@@ -26,47 +26,60 @@ std::size_t InputFile::read(std::span<std::uint8_t> buffer)
 }
 
 OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input)
-    : handle_(platform::open_output(path))
 {
-    if (handle_ == platform::NO_FILE) {
+    const platform::OpenedOutput opened = platform::open_output(path);
+    if (opened.file == platform::NO_FILE) {
         // An input that cannot be written to, a read-only file say, is no
         // less the input: the message says what the user got wrong.
-        throw ToolFailure(platform::names_file(path, input.handle()) ? Failure::SameFile : Failure::OutputNotCreated);
+        throw ToolFailure(platform::names_file(path, input.handle_) ? Failure::SameFile : Failure::OutputNotCreated);
     }
+    handle_ = opened.file;
+    guarded_ = opened.regular;
     // Judged on the two open files, so that no other spelling, link or
     // length of a name can hide the input behind the output; emptying the
-    // output would destroy the data before a byte of it was read.
-    if (platform::same_file(handle_, input.handle())) {
-        platform::close_file(handle_);
+    // output would destroy the data before a byte of it was read. A file
+    // that is the input was there before, so letting go of it leaves it be.
+    if (platform::same_file(handle_, input.handle_)) {
+        let_go();
         throw ToolFailure(Failure::SameFile);
     }
-    regular_ = platform::is_regular(handle_);
+    // Opened again by name, the caller's standard stream would lose its
+    // position and append mode (a log that `>>` extends would be
+    // overwritten from its start), and its texts would mix with the data.
+    const StandardStreams standard = platform::standard_streams_of(handle_);
+    if (standard.any()) {
+        let_go();
+        handle_ = platform::standard_handle(!standard.output);
+        guarded_ = false;
+        standard_streams_ = standard;
+    }
 }
 
 OutputFile::~OutputFile()
 {
-    if (handle_ == platform::NO_FILE) {
+    let_go();
+}
+
+void OutputFile::let_go()
+{
+    if (standard_streams_.any() || handle_ == platform::NO_FILE) {
         return;
     }
-    if (writing_) {
-        if (regular_) {
-            platform::make_empty(handle_);
+    if (guarded_) {
+        if (!kept_) {
+            platform::discard_guarded();
         }
-        platform::keep_on_interruption();
+    } else if (!finished_) {
+        platform::close_file(handle_);
     }
-    platform::close_file(handle_);
+    handle_ = platform::NO_FILE;
 }
 
 void OutputFile::begin_writing()
 {
-    // Marked first: an interruption in between finds the file emptied, or
-    // empties it itself.
     writing_ = true;
-    if (regular_) {
-        platform::empty_on_interruption(handle_);
-        if (!platform::make_empty(handle_)) {
-            throw ToolFailure(Failure::OutputWriteFailed);
-        }
+    if (guarded_ && !platform::begin_writing_guarded()) {
+        throw ToolFailure(Failure::OutputWriteFailed);
     }
 }
 
@@ -80,16 +93,26 @@ void OutputFile::write(std::span<const std::uint8_t> bytes)
     }
 }
 
-void OutputFile::close()
+void OutputFile::finish()
 {
     if (!writing_) {
         begin_writing();  // a run whose output is empty still replaces what was there
     }
-    platform::keep_on_interruption();
-    const platform::FileHandle handle = handle_;
-    handle_ = platform::NO_FILE;
-    if (!platform::close_file(handle)) {
+    finished_ = true;
+    if (standard_streams_.any()) {
+        return;  // the caller's, left open
+    }
+    const bool stored = guarded_ ? platform::finish_guarded() : platform::close_file(handle_);
+    if (!stored) {
         throw ToolFailure(Failure::OutputWriteFailed);
+    }
+}
+
+void OutputFile::keep()
+{
+    kept_ = true;
+    if (guarded_) {
+        platform::keep_guarded();
     }
 }
 

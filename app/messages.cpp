@@ -42,6 +42,14 @@ constexpr auto SAME_FILE = console_text(u8"エラー : 入力ファイルと出�
 constexpr auto INPUT_READ_FAILED = console_text(u8"エラー : 入力ファイルを読み込めません。");
 // Error: the output file cannot be written
 constexpr auto OUTPUT_WRITE_FAILED = console_text(u8"エラー : 出力ファイルに書き込めません。");
+// Error: standard output cannot be written
+constexpr auto STANDARD_OUTPUT_FAILED = console_text(u8"エラー : 標準出力に書き込めません。");
+// Error: standard error cannot be written
+constexpr auto STANDARD_ERROR_FAILED = console_text(u8"エラー : 標準エラー出力に書き込めません。");
+// Error: there is not enough memory
+constexpr auto OUT_OF_MEMORY = console_text(u8"エラー : メモリが足りません。");
+// Error: an unexpected error occurred
+constexpr auto UNEXPECTED = console_text(u8"エラー : 予期しないエラーが発生しました。");
 
 }  // namespace
 
@@ -80,6 +88,10 @@ TextView failure_message(Failure failure)
     case Failure::SameFile: return SAME_FILE.view();
     case Failure::InputReadFailed: return INPUT_READ_FAILED.view();
     case Failure::OutputWriteFailed: return OUTPUT_WRITE_FAILED.view();
+    case Failure::StandardOutputFailed: return STANDARD_OUTPUT_FAILED.view();
+    case Failure::StandardErrorFailed: return STANDARD_ERROR_FAILED.view();
+    case Failure::OutOfMemory: return OUT_OF_MEMORY.view();
+    case Failure::Unexpected: return UNEXPECTED.view();
     }
     return INPUT_NOT_OPENED.view();  // unreachable: every Failure is listed above
 }

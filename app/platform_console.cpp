@@ -22,10 +22,12 @@ HANDLE handle_of(std::FILE* stream)
 /// The C runtime writes a console stream in text mode, each line feed as
 /// CR LF, and so does this, so that a console set to show a lone line feed
 /// as a plain step down still starts each line at its left edge.
-void write_console(std::FILE* stream, std::u16string_view text)
+bool write_console(std::FILE* stream, std::u16string_view text)
 {
     // Anything that the C runtime still holds for this stream goes first.
-    std::fflush(stream);
+    if (std::fflush(stream) != 0) {
+        return false;
+    }
     std::wstring shown;
     shown.reserve(text.size());
     for (const char16_t unit : text) {
@@ -39,17 +41,24 @@ void write_console(std::FILE* stream, std::u16string_view text)
     DWORD left = static_cast<DWORD>(shown.size());
     while (left > 0) {
         DWORD written = 0;
-        // A console that takes nothing ends the text: like every other write
-        // to the console streams, this one is not examined any further.
         if (WriteConsoleW(console, next, left, &written, nullptr) == 0 || written == 0) {
-            return;
+            return false;
         }
         next += written;
         left -= written;
     }
+    return true;
 }
 
 }  // namespace
+
+bool claim_standard_stream(std::FILE* stream)
+{
+    // Windows keeps the standard handles apart from those of files, and a
+    // missing one fails every write.
+    static_cast<void>(stream);
+    return true;
+}
 
 TextForm text_form_of(std::FILE* stream)
 {
@@ -61,21 +70,24 @@ TextForm text_form_of(std::FILE* stream)
     return windows_text_form(is_console, is_console ? GetConsoleOutputCP() : 0);
 }
 
-void write_text(std::FILE* stream, TextForm form, TextView text)
+bool write_text(std::FILE* stream, TextForm form, TextView text)
 {
     if (form == TextForm::Utf16) {
-        write_console(stream, text.utf16);
-    } else {
-        std::fwrite(text.shift_jis.data(), 1, text.shift_jis.size(), stream);
+        return write_console(stream, text.utf16);
     }
+    return std::fwrite(text.shift_jis.data(), 1, text.shift_jis.size(), stream) == text.shift_jis.size() &&
+           std::ferror(stream) == 0;
 }
 
 }  // namespace torvik::app
 
 #else
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <clocale>
 #include <cstdlib>
@@ -118,6 +130,20 @@ bool user_locale_is_utf8()
 
 }  // namespace
 
+bool claim_standard_stream(std::FILE* stream)
+{
+    const int descriptor = fileno(stream);
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+        return true;
+    }
+    const int null_device = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_device >= 0 && null_device != descriptor) {
+        dup2(null_device, descriptor);
+        close(null_device);
+    }
+    return false;
+}
+
 TextForm text_form_of(std::FILE* stream)
 {
     if (isatty(fileno(stream)) == 0) {
@@ -126,10 +152,10 @@ TextForm text_form_of(std::FILE* stream)
     return user_locale_is_utf8() ? TextForm::Utf8 : TextForm::ShiftJis;
 }
 
-void write_text(std::FILE* stream, TextForm form, TextView text)
+bool write_text(std::FILE* stream, TextForm form, TextView text)
 {
     const std::string_view bytes = form == TextForm::Utf8 ? text.utf8 : text.shift_jis;
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::ferror(stream) == 0;
 }
 
 }  // namespace torvik::app

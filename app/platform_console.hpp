@@ -11,11 +11,20 @@
 
 namespace torvik::app {
 
+/// Whether `stream`, standard output or standard error, was given to the
+/// run open. A closed one is taken up by the null device, so that no file
+/// that the run opens later takes its number and, with it, texts meant for
+/// the console; texts for it still fail, as every write to a closed stream
+/// does.
+bool claim_standard_stream(std::FILE* stream);
+
 /// The form in which `stream`, standard output or standard error, shows
 /// the texts, judged from what it is connected to now.
 TextForm text_form_of(std::FILE* stream);
 
-/// Writes `text` to `stream` in `form`, one that text_form_of gave for it.
-void write_text(std::FILE* stream, TextForm form, TextView text);
+/// Writes `text` to `stream` in `form`, one that text_form_of gave for it;
+/// false if the system reports that it did not all arrive, now or at an
+/// earlier write to the stream.
+bool write_text(std::FILE* stream, TextForm form, TextView text);
 
 }  // namespace torvik::app

@@ -1,6 +1,6 @@
 // What the tool needs of the operating system for its two files, and for a
-// run that is stopped from outside: opening, reading, writing, emptying and
-// identifying files, and emptying the output when the user interrupts.
+// run that fails or is stopped from outside: opening, reading, writing and
+// identifying files, and removing an output that must not outlive the run.
 //
 // This and platform_console.cpp, for the console streams, are the only
 // places with system calls; platform_files.cpp has a branch for POSIX
@@ -8,7 +8,16 @@
 // std::filesystem::path as the command line gave them: bytes on POSIX,
 // UTF-16 on Windows, where they are opened through the wide API in the long
 // form that no 260-character limit applies to.
+//
+// The output of a run is guarded: a build trusts a file that is there and
+// newer than its input, so a run that fails or is stopped must leave none
+// behind that it made or began to write. A process guards one output at a
+// time, from the moment it is opened until it is kept or discarded; stops
+// from outside (signals on POSIX, console events on Windows) find it
+// through process-wide state of this file's own.
 #pragma once
+
+#include "standard_streams.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,18 +42,31 @@ inline constexpr FileHandle NO_FILE = -1;
 /// NO_FILE for anything that cannot be opened or is not a regular file.
 FileHandle open_input(const std::filesystem::path& path);
 
+struct OpenedOutput {
+    FileHandle file = NO_FILE;  // NO_FILE if it could be neither opened nor created
+    bool regular = false;       // a regular file: the only kind ever emptied or removed
+};
+
 /// Opens `path` for writing, creating an empty file if there is none, and
 /// leaving an existing one as it is: nothing is lost until writing begins.
-/// NO_FILE if it can be neither opened nor created.
-FileHandle open_output(const std::filesystem::path& path);
+/// It is opened without waiting, so that a pipe with no reader is refused
+/// at once rather than hanging the run; writes then wait as usual.
+///
+/// A regular file becomes the guarded output, and the answer to stops from
+/// outside is set up first (see guard_output below): one that this call
+/// created is removed by a failed or stopped run from this moment on, one
+/// that was there already only once writing has begun. The guard covers
+/// the file itself, wherever a symbolic link led, and only the name it was
+/// opened by, not its other hard links.
+OpenedOutput open_output(const std::filesystem::path& path);
 
-/// Whether the open file is a regular file (not a device, a pipe or a
-/// console), which is all that can be emptied.
-bool is_regular(FileHandle file);
+/// Closes a file that the run reads, or an output that is not guarded.
+/// False if the system reports a failure in closing it.
+bool close_file(FileHandle file);
 
 /// Whether two open files are one and the same, however each was named:
-/// by device and file number, or by volume and file index, or where a file
-/// system has no indexes, by the final paths of both. Two different files
+/// by device and file number, or by volume and file ID, or where a file
+/// system has no IDs, by the final paths of both. Two different files
 /// never count as the same; a file whose identity cannot be told counts as
 /// different.
 bool same_file(FileHandle first, FileHandle second);
@@ -54,34 +76,49 @@ bool same_file(FileHandle first, FileHandle second);
 /// chooses between the messages.
 bool names_file(const std::filesystem::path& path, FileHandle file);
 
+/// The standard streams that are the very file `file` is, where it is a
+/// file, pipe or socket, which texts would corrupt as data; a terminal or a
+/// device such as the null device is none of them, since texts and data
+/// meet there as they always have.
+StandardStreams standard_streams_of(FileHandle file);
+
+/// The handle of standard output, or with `error` of standard error, which
+/// the run writes but never closes.
+FileHandle standard_handle(bool error);
+
 /// Reads what is there, up to the size of `buffer`: 0 at the end of the
 /// file, nothing if the read failed.
 std::optional<std::size_t> read_some(FileHandle file, std::span<std::uint8_t> buffer);
 
 /// Writes all of `bytes`; false if any of them did not arrive, as on a full
-/// disk or beyond the user's file-size limit.
+/// disk, beyond the user's file-size limit, or into a pipe that its reader
+/// has closed.
 bool write_all(FileHandle file, std::span<const std::uint8_t> bytes);
 
-/// Cuts a regular file down to nothing, to be written from its start.
-bool make_empty(FileHandle file);
+// The guarded output, which open_output sets.
 
-/// Closes the file; false if the system reports a failure in doing so.
-bool close_file(FileHandle file);
+/// Writing is about to begin on the guarded output: it is emptied, to be
+/// written from its start, and a failed or stopped run removes it from now
+/// on, even if it was there before. False if it cannot be emptied.
+bool begin_writing_guarded();
 
-/// Sets up the run's answer to being stopped from outside, once at its
-/// start. On POSIX: SIGINT, SIGTERM and SIGHUP empty an output file that
-/// writing has begun on, then end the process as the signal itself would
-/// (one that the caller had set to be ignored stays ignored); SIGXFSZ is
-/// ignored, so that the file-size limit makes a write fail as a full disk
-/// does instead of killing the run halfway. On Windows: Ctrl+C, Ctrl+Break
-/// and closing the console empty it in the same way and end the process
-/// with the status of a run stopped by Ctrl+C.
-void prepare_for_interruptions();
+/// Every byte is written: the data is handed to the system for good. On
+/// POSIX the file is closed, as only the close reports some late failures
+/// (on network file systems); the guard still removes it by name if the
+/// run fails after all. On Windows the handle stays open, to remove the
+/// file through it. False if the system reports a failure.
+bool finish_guarded();
 
-/// From now on an interruption empties `file` before the process ends.
-void empty_on_interruption(FileHandle file);
+/// The run has succeeded: the guarded output stays as written, no stop
+/// touches it any more, and it is closed if it is still open.
+void keep_guarded();
 
-/// An interruption no longer touches any file.
-void keep_on_interruption();
+/// The run has failed: the guarded output is removed if the run created it
+/// or began to write it, and is otherwise left as it was, and closed. It is
+/// emptied before it is removed, so that another hard link to it never
+/// shows a partial file. On Windows it is removed through its open handle,
+/// so that a file put under its name meanwhile is never hit; on POSIX,
+/// only if its name still leads to the very file.
+void discard_guarded();
 
 }  // namespace torvik::app::platform

@@ -126,12 +126,17 @@ Run run(std::optional<PackMode> mode, std::span<const std::uint8_t> data)
             } else {
                 result.sizes = torvik::nolt::unpack_file(input, output, ID);
             }
-            output.close();
+            output.finish();
+            output.keep();
         } catch (const torvik::nolt::Error& refusal) {
             result.refusal = refusal.kind();
         }
     }
-    result.output = read_whole(output_path);
+    // A refused run removes the output that it made.
+    check(std::filesystem::exists(output_path) == !result.refusal);
+    if (!result.refusal) {
+        result.output = read_whole(output_path);
+    }
     return result;
 }
 

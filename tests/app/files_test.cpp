@@ -1,25 +1,27 @@
 // The front end's files in process, where a run can be cut short at a byte
-// of our choosing: a read that fails partway, and an interruption from
-// outside before and after writing has begun. Whatever stops a run, an
-// output that writing began on is left empty, never partial, and one that
-// it had not begun on keeps what it held.
+// of our choosing: a read that fails partway, a run that ends before it
+// writes, and an interruption from outside before and after writing has
+// begun. Whatever stops a run, it leaves no output that it made or began to
+// write, and an existing output that it had not begun on keeps what it
+// held. And the one look-up by name, which picks between two messages.
 #include "failure.hpp"
 #include "files.hpp"
 #include "messages.hpp"
+#include "nolt_files.hpp"
 #include "platform_files.hpp"
 #include "test_data.hpp"
+#include "test_source.hpp"
+#include "torvik/lzss/encoder.hpp"
 #include "torvik/nolt/container.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -38,28 +40,10 @@ using torvik::app::ToolFailure;
 using torvik::nolt::PackMode;
 using Bytes = std::vector<std::uint8_t>;
 
-/// The bytes of `data` as a source whose reads fail from `failing_from`
-/// on, as InputFile's do when the system reports a read error.
-class FailingSource final : public torvik::lzss::ByteSource {
-public:
-    FailingSource(const Bytes& data, std::size_t failing_from) : data_(data), failing_from_(failing_from) {}
-
-    std::size_t read(std::span<std::uint8_t> buffer) override
-    {
-        if (position_ + buffer.size() > failing_from_ && position_ < data_.size()) {
-            throw ToolFailure(Failure::InputReadFailed);
-        }
-        const std::size_t count = std::min(buffer.size(), data_.size() - position_);
-        std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(position_), count, buffer.begin());
-        position_ += count;
-        return count;
-    }
-
-private:
-    const Bytes& data_;
-    std::size_t failing_from_;
-    std::size_t position_ = 0;
-};
+/// What the output's name holds after a run: nothing at all, or a file's
+/// contents.
+using LeftBehind = std::optional<std::string>;
+const LeftBehind NO_FILE;
 
 class Files : public ::testing::Test {
 protected:
@@ -103,28 +87,40 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
     }
 
-    static std::string contents_of(const std::filesystem::path& path)
+    static LeftBehind left_at(const std::filesystem::path& path)
     {
+        if (!std::filesystem::exists(path)) {
+            return NO_FILE;
+        }
         std::ifstream stream(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     }
 
-    /// A compression in `mode`, or an expansion without one, of `data` read
-    /// through a source that fails from `failing_from` on, into the output
-    /// file as the driver opens it; the failure it ended with, if any.
-    std::optional<Failure> convert(std::optional<PackMode> mode, const Bytes& data, std::size_t failing_from) const
+    /// The output as it was before a run: a file with these contents, or
+    /// none at all.
+    void prepare_output(const LeftBehind& before) const
+    {
+        std::filesystem::remove(output_path());
+        if (before) {
+            write(output_path(), *before);
+        }
+    }
+
+    /// A compression in `mode`, or an expansion without one, of `source`,
+    /// into the output file as the driver opens it; the failure it ended
+    /// with, if any.
+    std::optional<Failure> convert(std::optional<PackMode> mode, torvik::test::TestSource& source) const
     {
         const InputFile input(input_path());
         OutputFile output(output_path(), input);
-        FailingSource source(data, failing_from);
         try {
             if (mode) {
-                torvik::lzss::EncodeObserver quiet;
-                torvik::nolt::pack_file(*mode, source, output, 0, quiet);
+                torvik::nolt::pack_file(*mode, source, output, 0, quiet_);
             } else {
                 torvik::nolt::unpack_file(source, output, 0);
             }
-            output.close();
+            output.finish();
+            output.keep();
         } catch (const ToolFailure& failure) {
             return failure.failure();
         }
@@ -134,58 +130,183 @@ protected:
     static constexpr const char* FOLDER_VARIABLE = "TORVIK_FILES_TEST_FOLDER";
     std::filesystem::path folder_;
     bool owns_folder_ = false;  // made by this process, and removed again
+    mutable torvik::lzss::EncodeObserver quiet_;
 };
 
-TEST_F(Files, AReadFailingPartwayLeavesNoPartialOutput)
+TEST_F(Files, AReadFailingPartwayLeavesNoOutputThatTheRunMadeOrBeganToWrite)
 {
-    // A payload that gives a NOLT file of many groups.
+    // A NOLT file whose stream expands to far more than the decoder holds
+    // back before it writes, so that a read failing near its end comes
+    // after many bytes have reached the output.
     const Bytes data = torvik::test::make_data(torvik::test::DataKind::Mixed, 200000, 1);
-    const Bytes packed = torvik::nolt::pack(PackMode::Forced, Bytes(data.begin(), data.begin() + 65536), 0);
+    const Bytes stream = torvik::lzss::encode(data);
+    const Bytes packed = torvik::test::join(
+        {torvik::test::as_vector(torvik::test::lzdt_header(0, 0, data.size() & 0xFFFF)), stream});
     struct Case {
         const char* name;
         std::optional<PackMode> mode;
         const Bytes* input;
         std::size_t failing_from;
-        const char* left_behind;  // what the output holds afterwards
+        bool after_writing;  // the output has bytes on disk when the read fails
     };
     // Compression reads its whole input before it writes, so a failure
-    // finds the output as it was; expansion writes as it goes, so the bytes
-    // written before the failure are taken back.
+    // finds the output as it was; expansion writes as it goes.
     const Case cases[] = {
-        {"compression, early", PackMode::Forced, &data, 100, "earlier contents"},
-        {"compression, late", PackMode::Auto, &data, 65000, "earlier contents"},
-        {"expansion, in the header", std::nullopt, &packed, 5, "earlier contents"},
-        {"expansion, in the stream", std::nullopt, &packed, packed.size() - 100, ""},
+        {"compression, early", PackMode::Forced, &data, 100, false},
+        {"compression, late", PackMode::Auto, &data, 65000, false},
+        {"expansion, in the header", std::nullopt, &packed, 5, false},
+        {"expansion, in the stream", std::nullopt, &packed, packed.size() - 100, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        write(output_path(), "earlier contents");
-        EXPECT_EQ(convert(c.mode, *c.input, c.failing_from), Failure::InputReadFailed);
-        EXPECT_EQ(contents_of(output_path()), c.left_behind);
-        EXPECT_EQ(contents_of(input_path()), "the input file");
+        for (const LeftBehind& before : {LeftBehind("earlier contents"), NO_FILE}) {
+            SCOPED_TRACE(std::string(c.name) + (before ? ", over an existing output" : ", no output before"));
+            prepare_output(before);
+            bool output_written = false;
+            torvik::test::TestSource source(*c.input);
+            source.in_chunks_of(1000).failing_from(c.failing_from, [&] {
+                // By its size: on Windows the file cannot be opened while
+                // the run holds it with the right to delete it.
+                std::error_code none;
+                output_written = std::filesystem::file_size(output_path(), none) != before.value_or("").size();
+                throw ToolFailure(Failure::InputReadFailed);
+            });
+            EXPECT_EQ(convert(c.mode, source), Failure::InputReadFailed);
+            EXPECT_EQ(output_written, c.after_writing) << "the failure did not come where the case says";
+            // An output that the run made, or whose contents it had begun
+            // to replace, is gone; one that it never touched is as it was.
+            EXPECT_EQ(left_at(output_path()), c.after_writing ? NO_FILE : before);
+            EXPECT_EQ(left_at(input_path()), "the input file");
+        }
     }
 
     // The same input read to its end goes through whole.
     write(output_path(), "earlier contents, longer than the NOLT file will be");
-    EXPECT_EQ(convert(std::nullopt, packed, std::numeric_limits<std::size_t>::max()), std::nullopt);
-    EXPECT_EQ(contents_of(output_path()), std::string(data.begin(), data.begin() + 65536));
+    torvik::test::TestSource whole(packed);
+    EXPECT_EQ(convert(std::nullopt, whole), std::nullopt);
+    EXPECT_EQ(left_at(output_path()), std::string(data.begin(), data.end()));
 }
 
-TEST_F(Files, AnOutputNeverWrittenToStaysAsItWasAndASuccessWithNothingToWriteEmptiesIt)
+TEST_F(Files, ARunThatEndsBeforeWritingLeavesTheOutputAsItFoundIt)
 {
+    // An output that was there keeps its contents; one that the run made
+    // is removed again, not left empty for a build to take as up to date.
+    for (const LeftBehind& before : {LeftBehind("earlier contents"), NO_FILE}) {
+        SCOPED_TRACE(before ? "over an existing output" : "no output before");
+        prepare_output(before);
+        {
+            const InputFile input(input_path());
+            const OutputFile output(output_path(), input);
+            EXPECT_TRUE(std::filesystem::exists(output_path()));
+            // Ends without keep(): a run that fails before writing.
+        }
+        EXPECT_EQ(left_at(output_path()), before);
+    }
+}
+
+TEST_F(Files, ASuccessWithNothingToWriteLeavesAnEmptyOutput)
+{
+    for (const LeftBehind& before : {LeftBehind("earlier contents"), NO_FILE}) {
+        SCOPED_TRACE(before ? "over an existing output" : "no output before");
+        prepare_output(before);
+        {
+            const InputFile input(input_path());
+            OutputFile output(output_path(), input);
+            output.finish();
+            output.keep();
+        }
+        EXPECT_EQ(left_at(output_path()), "");
+    }
+}
+
+TEST_F(Files, AFailureAfterTheLastByteStillRemovesTheOutput)
+{
+    // The texts come after the data; a run whose texts cannot be written
+    // fails after finish(), and must not leave its output either.
     write(output_path(), "earlier contents");
     {
         const InputFile input(input_path());
-        const OutputFile output(output_path(), input);
-        // Closed without close(): a run that ends before writing.
+        OutputFile output(output_path(), input);
+        const std::uint8_t some_bytes[] = {1, 2, 3};
+        output.write(some_bytes);
+        output.finish();
     }
-    EXPECT_EQ(contents_of(output_path()), "earlier contents");
+    EXPECT_EQ(left_at(output_path()), NO_FILE);
+}
+
+TEST_F(Files, TheOutputIsRemovedWhereALinkLedButOnlyUnderItsOwnName)
+{
+    // Written through a symbolic link, the file written is the one removed;
+    // the link stays, and leads nowhere until the next run makes the file
+    // again. A hard link is another name of the same file: it keeps the
+    // file, emptied, never partial.
+    std::filesystem::create_directory(folder_ / "real");
+    const std::filesystem::path target = folder_ / "real" / "out.bin";
+    const std::filesystem::path other_name = folder_ / "other_name.bin";
+    write(target, "earlier contents");
+    std::error_code no_links;
+    std::filesystem::create_symlink(target, output_path(), no_links);
+    if (!no_links) {
+        {
+            const InputFile input(input_path());
+            OutputFile output(output_path(), input);
+            const std::uint8_t some_bytes[] = {1, 2, 3};
+            output.write(some_bytes);
+        }
+        EXPECT_EQ(left_at(target), NO_FILE);
+        EXPECT_TRUE(std::filesystem::is_symlink(output_path()));
+        std::filesystem::remove(output_path());
+    }
+
+    write(output_path(), "earlier contents");
+    std::filesystem::create_hard_link(output_path(), other_name, no_links);
+    if (no_links) {
+        GTEST_SKIP() << "no hard links here: " << no_links.message();
+    }
     {
         const InputFile input(input_path());
         OutputFile output(output_path(), input);
-        output.close();
+        const std::uint8_t some_bytes[] = {1, 2, 3};
+        output.write(some_bytes);
     }
-    EXPECT_EQ(contents_of(output_path()), "");
+    EXPECT_EQ(left_at(output_path()), NO_FILE);
+    EXPECT_EQ(left_at(other_name), "");
+}
+
+TEST_F(Files, NamesFileTellsTheInputByAnyNameFromEveryOtherFile)
+{
+    // Only an output that cannot be opened is looked up by name, to choose
+    // between the same-file message and the output message.
+    std::filesystem::create_directory(folder_ / "sub");
+    write(folder_ / "other.bin", "the input file");
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        bool names_the_input;
+    };
+    std::vector<Case> cases = {
+        {"the same path", input_path(), true},
+        {"through .", folder_ / "." / "in.bin", true},
+        {"through sub/..", folder_ / "sub" / ".." / "in.bin", true},
+        {"another file with the same contents", folder_ / "other.bin", false},
+        {"a missing file", folder_ / "missing.bin", false},
+        {"the folder", folder_, false},
+    };
+    std::error_code no_link;
+    std::filesystem::create_symlink(input_path(), folder_ / "symbolic.bin", no_link);
+    if (!no_link) {
+        cases.push_back({"a symbolic link", folder_ / "symbolic.bin", true});
+    }
+    std::filesystem::create_hard_link(input_path(), folder_ / "hard.bin", no_link);
+    if (!no_link) {
+        cases.push_back({"a hard link", folder_ / "hard.bin", true});
+    }
+    const torvik::app::platform::FileHandle input = torvik::app::platform::open_input(input_path());
+    ASSERT_NE(input, torvik::app::platform::NO_FILE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(torvik::app::platform::names_file(c.path, input), c.names_the_input);
+    }
+    torvik::app::platform::close_file(input);
 }
 
 TEST(ReadFailureMessage, IsTheShiftJisText)
@@ -226,8 +347,10 @@ auto ended_by(Interruption event)
 
 #else
 
+// One signal of each kind that the handler serves alike: the usual three,
+// one sent by programs rather than users, and one that a write raises.
 using Interruption = int;
-constexpr Interruption INTERRUPTIONS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr Interruption INTERRUPTIONS[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE};
 
 void interrupt_this_process(Interruption signal_number)
 {
@@ -241,33 +364,35 @@ auto ended_by(Interruption signal_number)
 
 #endif
 
-TEST_F(Files, AnInterruptionEmptiesAnOutputOnceWritingHasBegunAndOnlyThen)
+TEST_F(Files, AnInterruptionRemovesAnOutputThatTheRunMadeOrBeganToWriteAndOnlyThat)
 {
     const std::uint8_t some_bytes[] = {1, 2, 3};
     for (const Interruption event : INTERRUPTIONS) {
         SCOPED_TRACE(::testing::Message() << "event " << event);
-        write(output_path(), "earlier contents");
-        EXPECT_EXIT(
-            {
-                torvik::app::platform::prepare_for_interruptions();
-                const InputFile input(input_path());
-                const OutputFile output(output_path(), input);
-                interrupt_this_process(event);
-            },
-            ended_by(event), "");
-        EXPECT_EQ(contents_of(output_path()), "earlier contents");
+        for (const LeftBehind& before : {LeftBehind("earlier contents"), NO_FILE}) {
+            SCOPED_TRACE(before ? "over an existing output" : "no output before");
+            prepare_output(before);
+            EXPECT_EXIT(
+                {
+                    const InputFile input(input_path());
+                    const OutputFile output(output_path(), input);
+                    interrupt_this_process(event);
+                },
+                ended_by(event), "");
+            EXPECT_EQ(left_at(output_path()), before);
 
-        EXPECT_EXIT(
-            {
-                torvik::app::platform::prepare_for_interruptions();
-                const InputFile input(input_path());
-                OutputFile output(output_path(), input);
-                output.write(some_bytes);
-                interrupt_this_process(event);
-            },
-            ended_by(event), "");
-        EXPECT_EQ(contents_of(output_path()), "");
-        EXPECT_EQ(contents_of(input_path()), "the input file");
+            prepare_output(before);
+            EXPECT_EXIT(
+                {
+                    const InputFile input(input_path());
+                    OutputFile output(output_path(), input);
+                    output.write(some_bytes);
+                    interrupt_this_process(event);
+                },
+                ended_by(event), "");
+            EXPECT_EQ(left_at(output_path()), NO_FILE);
+            EXPECT_EQ(left_at(input_path()), "the input file");
+        }
     }
 }
 

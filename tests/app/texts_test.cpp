@@ -34,7 +34,9 @@ TEST(Texts, EveryFormOfEveryTextSaysTheSame)
         {"size mismatch warning", messages::SIZE_MISMATCH_WARNING.view()},
     };
     for (const Failure failure : {Failure::InputNotOpened, Failure::OutputNotCreated, Failure::InvalidId,
-                                  Failure::SameFile, Failure::InputReadFailed, Failure::OutputWriteFailed}) {
+                                  Failure::SameFile, Failure::InputReadFailed, Failure::OutputWriteFailed,
+                                  Failure::StandardOutputFailed, Failure::StandardErrorFailed, Failure::OutOfMemory,
+                                  Failure::Unexpected}) {
         texts.emplace_back("failure " + std::to_string(static_cast<int>(failure)),
                            messages::failure_message(failure));
     }

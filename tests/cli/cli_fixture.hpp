@@ -61,6 +61,10 @@ protected:
     /// A path as UTF-8 text, to be given to the tool as an argument.
     static std::string utf8_of(const std::filesystem::path& path);
 
+    /// The file that the tool's standard output goes to when it is captured
+    /// in a file, as it is by default.
+    std::filesystem::path stdout_capture_path() const { return test::stdout_capture_file(capture_dir_); }
+
     void write_file(const std::string& name, const Bytes& contents) const;
     Bytes read_file(const std::string& name) const;
     bool file_exists(const std::string& name) const;

@@ -129,12 +129,11 @@ TEST_F(CliTest, RefusedIdsFailInEveryModeAndLeaveTheOutputAsItWas)
             expect_failure(run_tool(mode.letter + id_text, "in.bin", "out.bin"), sjis::INVALID_ID);
             EXPECT_EQ(read_file("out.bin"), "earlier contents");
             EXPECT_EQ(read_file("in.bin"), mode.input);
-            // The ID is checked after the output is opened, so a new one
-            // has been created, and is left empty.
+            // The ID is checked after the output is opened: the file that
+            // the run made is removed again, so that no build takes it for
+            // a result.
             expect_failure(run_tool(mode.letter + id_text, "in.bin", "new.bin"), sjis::INVALID_ID);
-            EXPECT_TRUE(file_exists("new.bin"));
-            EXPECT_EQ(read_file("new.bin"), "");
-            std::filesystem::remove(path_of("new.bin"));
+            EXPECT_FALSE(file_exists("new.bin"));
         }
     }
 }
@@ -221,7 +220,7 @@ TEST_F(CliTest, TheIdIsCheckedBeforeTheInputsContents)
         SCOPED_TRACE(c.switch_text);
         write_file("in.bin", c.input);
         expect_failure(run_tool(c.switch_text, "in.bin", "out.bin"), sjis::INVALID_ID);
-        EXPECT_EQ(read_file("out.bin"), "");
+        EXPECT_FALSE(file_exists("out.bin"));
     }
 }
 

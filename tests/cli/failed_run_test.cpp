@@ -1,6 +1,8 @@
 // What every failed run leaves behind: its message alone on standard error,
 // nothing on standard output, exit status 1, the input as it was, and an
-// output file as it was before the run, or empty once writing had begun.
+// output as it was before the run, or no output at all where the run made
+// it or began to write it: a build takes any file that is there and newer
+// than its input for a result.
 
 #include "cli_fixture.hpp"
 #include "cli_data.hpp"
@@ -15,24 +17,23 @@ TEST_F(CliTest, EveryRefusalLeavesOnlyItsMessageAndTheOutputAsItWas)
 {
     // Every check comes before writing begins, so a refused run never
     // empties an existing output. Where there was none, a run that got as
-    // far as opening the output (the ID check and later) leaves an empty
-    // file behind.
+    // far as opening the output (the ID check and later) made one, and
+    // removes it again: an empty file would pass with make for up to date.
     struct Case {
         const char* name;
         std::string switch_text;
         std::string input_name;
         Bytes message;
-        bool creates_output;  // a run with no output file leaves an empty one
     };
     const std::vector<Case> cases = {
-        {"missing input", "f", "missing.bin", sjis::INPUT_NOT_OPENED, false},
-        {"ID too large", "f65536", "in.bin", sjis::INVALID_ID, true},
-        {"ID not a number", "fx", "in.bin", sjis::INVALID_ID, true},
-        {"ID with a sign", "d+1", "in.bin", sjis::INVALID_ID, true},
-        {"expanding a plain file", "d", "in.bin", sjis::NOT_NOLT_FILE, true},
-        {"swapped arguments: expanding the FRBM file", "d", "map.frb", sjis::NOT_NOLT_FILE, true},
-        {"cutting a plain file", "c", "in.bin", sjis::NOT_FRBM_FILE, true},
-        {"compressing a large file", "e", "large.bin", sjis::INPUT_TOO_LARGE, true},
+        {"missing input", "f", "missing.bin", sjis::INPUT_NOT_OPENED},
+        {"ID too large", "f65536", "in.bin", sjis::INVALID_ID},
+        {"ID not a number", "fx", "in.bin", sjis::INVALID_ID},
+        {"ID with a sign", "d+1", "in.bin", sjis::INVALID_ID},
+        {"expanding a plain file", "d", "in.bin", sjis::NOT_NOLT_FILE},
+        {"swapped arguments: expanding the FRBM file", "d", "map.frb", sjis::NOT_NOLT_FILE},
+        {"cutting a plain file", "c", "in.bin", sjis::NOT_FRBM_FILE},
+        {"compressing a large file", "e", "large.bin", sjis::INPUT_TOO_LARGE},
     };
     const Bytes plain = mixed_data(200, 5);
     const Bytes large = mixed_data(65537, 6);
@@ -48,10 +49,7 @@ TEST_F(CliTest, EveryRefusalLeavesOnlyItsMessageAndTheOutputAsItWas)
 
         std::filesystem::remove(path_of("out.nlt"));
         expect_failure(run_tool(c.switch_text, c.input_name, "out.nlt"), c.message);
-        EXPECT_EQ(file_exists("out.nlt"), c.creates_output);
-        if (c.creates_output) {
-            EXPECT_EQ(read_file("out.nlt"), "");
-        }
+        EXPECT_FALSE(file_exists("out.nlt"));
 
         EXPECT_EQ(read_file("in.bin"), plain);
         EXPECT_EQ(read_file("large.bin"), large);
@@ -291,9 +289,9 @@ TEST_F(CliTest, ADeviceAsOutputTakesTheRunAsItIs)
 // shell's file-size limit makes every write past the first 512 bytes fail,
 // and sends SIGXFSZ, which would end the run there and then unless it is
 // ignored (by the caller, or by the tool itself). Either way the run must
-// end with the write message and leave the output empty, not a truncated
-// NOLT file, and not be killed with the partial file left behind.
-TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
+// end with the write message and leave no output, not a truncated NOLT
+// file, and not be killed with the partial file left behind.
+TEST_F(CliTest, AWriteFailingPartwayLeavesNoOutput)
 {
     const std::filesystem::path shell = "/bin/sh";
     if (!posix_file_exists(shell)) {
@@ -325,7 +323,7 @@ TEST_F(CliTest, AWriteFailingPartwayLeavesAnEmptyOutput)
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_WRITE_FAILED)));
         EXPECT_EQ(result.stdout_bytes.find(console_text(success_line())), Bytes::npos);
-        EXPECT_EQ(read_file("out.bin"), "");
+        EXPECT_FALSE(file_exists("out.bin"));
         EXPECT_EQ(read_file("in.bin"), *c.input);
     }
 }

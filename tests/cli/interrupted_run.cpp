@@ -1,10 +1,11 @@
 // A stand-in for a user who stops a run halfway: it starts a program, waits
-// until the program has written to its output file, and then interrupts it
-// the way a user would.
+// until the program has written to its output file (until the file is
+// larger than it was before the start), and then interrupts it the way a
+// user would.
 //
 //   interrupted_run EVENT OUTPUT PROGRAM [ARGUMENT...]
 //
-// EVENT on POSIX: INT, TERM or HUP, the signal sent; or IGNORED_HUP, which
+// EVENT on POSIX: INT, TERM, HUP or QUIT, the signal sent; or IGNORED_HUP, which
 // starts the program with SIGHUP ignored, as nohup does, and then sends it
 // SIGHUP. On Windows: CTRL_C, CTRL_BREAK or CLOSE, the console event, which
 // is delivered as Windows itself delivers it, on a new thread in the
@@ -29,11 +30,12 @@ namespace {
 constexpr int ENDED_BEFORE_WRITING = 125;
 constexpr int NOT_RUN = 126;
 
-bool has_begun_writing(const std::filesystem::path& output)
+/// The size of `output`, 0 where there is none.
+std::uintmax_t size_of(const std::filesystem::path& output)
 {
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(output, unknown);
-    return !unknown && size > 0;
+    return unknown ? 0 : size;
 }
 
 void pause_briefly()
@@ -70,6 +72,7 @@ int wmain(int argc, wchar_t** argv)
         return NOT_RUN;
     }
     const std::filesystem::path output = argv[2];
+    const std::uintmax_t size_before = size_of(output);
     const std::wstring program = std::filesystem::absolute(argv[3]).wstring();
     std::wstring command_line = L'"' + program + L'"';
     for (int i = 4; i < argc; ++i) {
@@ -93,7 +96,7 @@ int wmain(int argc, wchar_t** argv)
         return NOT_RUN;
     }
     CloseHandle(process.hThread);
-    while (!has_begun_writing(output)) {
+    while (size_of(output) <= size_before) {
         if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
             return ended_before_writing();
         }
@@ -140,10 +143,13 @@ int main(int argc, char** argv)
         signal_number = SIGTERM;
     } else if (event_name == "HUP" || hangup_ignored) {
         signal_number = SIGHUP;
+    } else if (event_name == "QUIT") {
+        signal_number = SIGQUIT;
     } else {
         return NOT_RUN;
     }
     const std::filesystem::path output = argv[2];
+    const std::uintmax_t size_before = size_of(output);
 
     const pid_t pid = fork();
     if (pid < 0) {
@@ -157,7 +163,7 @@ int main(int argc, char** argv)
         _exit(NOT_RUN);
     }
     int status = 0;
-    while (!has_begun_writing(output)) {
+    while (size_of(output) <= size_before) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return ended_before_writing();
         }

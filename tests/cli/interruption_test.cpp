@@ -1,8 +1,8 @@
-// A run stopped from outside, as a user stops it (Ctrl+C, a kill, a closed
-// terminal or console), in the middle of writing a large output: the output
-// must be left empty, not cut short where a later step would take it for a
-// whole file, and the run must end as the interruption ends a program, so
-// that whoever started it sees that it was stopped.
+// A run stopped from outside, as a user stops it (Ctrl+C, Ctrl+\, a kill, a
+// closed terminal or console), in the middle of writing a large output: the
+// output must be removed, not cut short where a later step would take it
+// for a whole file, and the run must end as the interruption ends a
+// program, so that whoever started it sees that it was stopped.
 
 #include "cli_fixture.hpp"
 
@@ -47,23 +47,30 @@ const std::vector<Interruption> INTERRUPTIONS = {
     {"CTRL_C", CONTROL_C_EXIT}, {"CTRL_BREAK", CONTROL_C_EXIT}, {"CLOSE", CONTROL_C_EXIT}};
 #else
 // As a shell reports a program that a signal ended: 128 plus its number.
+// The usual three, and the Ctrl+\ of a terminal.
 const std::vector<Interruption> INTERRUPTIONS = {
-    {"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}};
+    {"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}, {"QUIT", 128 + SIGQUIT}};
 #endif
 
-TEST_F(CliTest, AnInterruptionWhileWritingLeavesAnEmptyOutput)
+TEST_F(CliTest, AnInterruptionWhileWritingLeavesNoOutput)
 {
     write_file("in.nlt", long_expansion());
     for (const Interruption& interruption : INTERRUPTIONS) {
-        SCOPED_TRACE(interruption.name);
-        // None beforehand: a byte in it shows that writing has begun.
-        std::filesystem::remove(path_of("out.bin"));
-        const ProcessResult result =
-            run_program(INTERRUPTED_RUN_EXE, {interruption.name, "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
-        EXPECT_EQ(result.exit_code, interruption.exit_code);
-        EXPECT_EQ(result.stdout_bytes, "");
-        EXPECT_EQ(result.stderr_bytes, "");
-        EXPECT_EQ(std::filesystem::file_size(path_of("out.bin")), 0U);
+        // Whether the run made the output or found one there, the output
+        // that it began to write is gone.
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(interruption.name) + (existing ? ", over an existing output" : ""));
+            std::filesystem::remove(path_of("out.bin"));
+            if (existing) {
+                write_file("out.bin", "yesterday's output");
+            }
+            const ProcessResult result = run_program(
+                INTERRUPTED_RUN_EXE, {interruption.name, "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+            EXPECT_EQ(result.exit_code, interruption.exit_code);
+            EXPECT_EQ(result.stdout_bytes, "");
+            EXPECT_EQ(result.stderr_bytes, "");
+            EXPECT_FALSE(file_exists("out.bin"));
+        }
     }
 }
 

@@ -551,6 +551,11 @@ unsigned ansi_code_page()
 #endif
 }
 
+std::filesystem::path stdout_capture_file(const std::filesystem::path& capture_dir)
+{
+    return capture_dir / "stdout.bin";
+}
+
 ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& working_dir, const std::filesystem::path& capture_dir,
                           const ProcessOptions& options)
@@ -558,7 +563,7 @@ ProcessResult run_process(const std::filesystem::path& program, const std::vecto
     // The child starts elsewhere, so a relative program name would be
     // looked up from the wrong folder.
     const std::filesystem::path program_path = std::filesystem::absolute(program);
-    Capture out{options.stdout_target, capture_dir / "stdout.bin", {}};
+    Capture out{options.stdout_target, stdout_capture_file(capture_dir), {}};
     Capture err{options.stderr_target, capture_dir / "stderr.bin", {}};
 
     ProcessResult result;

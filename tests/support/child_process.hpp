@@ -50,6 +50,10 @@ struct ProcessOptions {
 /// under Wine it follows the Unix locale. 0 on other systems.
 unsigned ansi_code_page();
 
+/// The file in `capture_dir` that a child's standard output goes to when
+/// its target is a file: what a user's `> file` would name.
+std::filesystem::path stdout_capture_file(const std::filesystem::path& capture_dir);
+
 /// Runs `program` with `arguments` (the words after the program's name) and
 /// waits for it to end. The child starts in `working_dir` and reads standard
 /// input from the null device; standard output and standard error go where

@@ -1,0 +1,332 @@
+// What a run that fails leaves where its output was to go, for each kind of
+// output that a user names. A build takes any file that is there and newer
+// than its input for a result, so a failed run must leave no file that it
+// made or began to write; an existing file that writing never reached stays
+// as it was; and a device, a FIFO or the run's own standard output is
+// written as it is and never removed. Each cause of failure is met through
+// the built tool, as a user meets it, under a POSIX shell.
+//
+// Runs stopped from outside are in interruption_test.cpp; a read that fails
+// after writing has begun, which no real file shows on demand, is in the
+// files layer's own tests.
+
+#include "cli_fixture.hpp"
+#include "cli_data.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#endif
+
+namespace torvik::cli_test {
+namespace {
+
+#ifndef _WIN32
+
+const std::filesystem::path SHELL = "/bin/sh";
+
+/// The kinds of output that a user names.
+enum class Output {
+    Missing,         // no file of that name yet
+    Existing,        // yesterday's output
+    Device,          // the null device
+    Fifo,            // a FIFO with a reader
+    StandardOutput,  // /dev/stdout, redirected to a file
+};
+
+const char* name_of(Output output)
+{
+    switch (output) {
+    case Output::Missing: return "missing";
+    case Output::Existing: return "existing";
+    case Output::Device: return "device";
+    case Output::Fifo: return "FIFO";
+    case Output::StandardOutput: return "standard output";
+    }
+    return "?";
+}
+
+const std::vector<Output> EVERY_OUTPUT = {Output::Missing, Output::Existing, Output::Device, Output::Fifo,
+                                          Output::StandardOutput};
+
+const Bytes YESTERDAYS_OUTPUT = "yesterday's output";
+
+/// Reads a FIFO for as long as it lives, so that whenever the tool opens
+/// it, a reader is there.
+class FifoReader {
+public:
+    explicit FifoReader(const std::filesystem::path& path)
+        : descriptor_(open(path.c_str(), O_RDONLY | O_NONBLOCK)), thread_([this] { drain(); })
+    {
+    }
+    ~FifoReader() { stop(); }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    bool is_open() const { return descriptor_ >= 0; }
+
+    /// Everything that arrived, once the writer has gone: stops reading.
+    const Bytes& received()
+    {
+        stop();
+        return received_;
+    }
+
+private:
+    /// Reads what is there; false if nothing was.
+    bool read_some()
+    {
+        char buffer[4096];
+        const ssize_t got = read(descriptor_, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;  // nothing yet, or no writer (yet, or any more)
+        }
+        received_.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    void drain()
+    {
+        while (!done_) {
+            if (!read_some()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+
+    void stop()
+    {
+        if (thread_.joinable()) {
+            done_ = true;
+            thread_.join();
+            while (read_some()) {
+            }
+            close(descriptor_);
+        }
+    }
+
+    int descriptor_;
+    std::atomic<bool> done_{false};
+    Bytes received_;  // written by the reading thread until it is joined
+    std::thread thread_;
+};
+
+/// A way for a run to fail, and what it must show for it.
+struct Cause {
+    const char* name;
+    std::string shell_line;  // runs the tool as "$0" "$@" under /bin/sh
+    std::string switch_text;
+    std::string input;        // in.bin, plain data, or in.nlt, an LZBM file
+    const Bytes* data;        // what the whole output of a run that succeeds would be
+    int exit_code;            // as run_process reports it: a signal's number negated
+    Bytes message;            // the message on standard error, or nothing
+    bool writing_began;       // writing had begun when the run failed
+    std::vector<Output> outputs;  // the kinds of output at which the cause can be met
+};
+
+class LeftBehindTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        write_file("in.bin", plain_);
+        write_file("in.frb", frbm_);
+        ASSERT_EQ(run_tool("e", "in.frb", "in.nlt").exit_code, 0);
+        ASSERT_EQ(run_tool("f", "in.bin", "in.bin.nlt").exit_code, 0);
+        packed_ = read_file("in.bin.nlt");
+        ASSERT_GT(packed_.size(), 512U);
+    }
+
+    /// Runs the cause with the output of that kind, and checks what the
+    /// run printed and left behind.
+    void expect_left_behind(const Cause& cause, Output output) const
+    {
+        SCOPED_TRACE(std::string(cause.name) + ", output " + name_of(output));
+        std::string output_name = "out.bin";
+        std::optional<FifoReader> reader;
+        std::filesystem::remove(path_of(output_name));
+        switch (output) {
+        case Output::Missing: break;
+        case Output::Existing: write_file(output_name, YESTERDAYS_OUTPUT); break;
+        case Output::Device: output_name = "/dev/null"; break;
+        case Output::Fifo:
+            output_name = "fifo";
+            ASSERT_EQ(run_program(SHELL, {"-c", "rm -f fifo && mkfifo fifo"}).exit_code, 0);
+            reader.emplace(path_of(output_name));
+            ASSERT_TRUE(reader->is_open());
+            break;
+        case Output::StandardOutput: output_name = "/dev/stdout"; break;
+        }
+
+        const ProcessResult result =
+            run_program(SHELL, {"-c", cause.shell_line, tool_path(), cause.switch_text, cause.input, output_name});
+        reader.reset();
+        EXPECT_EQ(result.exit_code, cause.exit_code);
+        const Bytes message = cause.message.empty() ? Bytes() : console_text(error_output(cause.message));
+        if (output == Output::StandardOutput) {
+            // The texts keep off the data and go to standard error, before
+            // the message; the data stands alone, as far as it got.
+            EXPECT_TRUE(result.stderr_bytes.ends_with(message)) << result.stderr_bytes;
+            EXPECT_TRUE(cause.data->starts_with(result.stdout_bytes));
+        } else {
+            EXPECT_EQ(result.stderr_bytes, message);
+        }
+
+        switch (output) {
+        case Output::Missing: EXPECT_FALSE(file_exists(output_name)); break;
+        case Output::Existing:
+            if (cause.writing_began) {
+                EXPECT_FALSE(file_exists(output_name));
+            } else {
+                EXPECT_EQ(read_file(output_name), YESTERDAYS_OUTPUT);
+            }
+            break;
+        case Output::Device: EXPECT_TRUE(std::filesystem::is_character_file(output_name)); break;
+        case Output::Fifo: EXPECT_TRUE(std::filesystem::is_fifo(path_of(output_name))); break;
+        case Output::StandardOutput: break;
+        }
+        EXPECT_EQ(read_file("in.bin"), plain_);
+        EXPECT_EQ(read_file("in.frb"), frbm_);
+    }
+
+    /// An address-space limit, in KiB, under which the tool starts but cannot
+    /// get the memory that expanding in.nlt takes; nothing where the tool
+    /// cannot run under any small limit at all, as under AddressSanitizer,
+    /// which reserves far more address space than that. Every run on the
+    /// way must leave the output whole or not at all.
+    std::optional<unsigned> limit_that_runs_out_of_memory() const
+    {
+        const auto run_under = [this](unsigned limit) {
+            std::filesystem::remove(path_of("out.bin"));
+            const ProcessResult result =
+                run_program(SHELL, {"-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
+                                    tool_path(), "d", "in.nlt", "out.bin"});
+            if (result.exit_code == 0) {
+                EXPECT_EQ(read_file("out.bin"), frbm_) << "under " << limit << " KiB";
+            } else {
+                EXPECT_FALSE(file_exists("out.bin")) << "under " << limit << " KiB, exit " << result.exit_code;
+            }
+            return result;
+        };
+        const auto ran_out = [](const ProcessResult& result) {
+            return result.exit_code == 1 && result.stderr_bytes == console_text(error_output(sjis::OUT_OF_MEMORY));
+        };
+        // The smallest limit that lets the run succeed, where memory is
+        // plenty above it: from there down, the run runs out of memory
+        // until the tool cannot even start.
+        unsigned too_little = 512;
+        unsigned enough = 64 * 1024;
+        if (run_under(enough).exit_code != 0) {
+            return std::nullopt;
+        }
+        while (enough - too_little > 8) {
+            const unsigned middle = (too_little + enough) / 2;
+            (run_under(middle).exit_code == 0 ? enough : too_little) = middle;
+        }
+        std::vector<unsigned> running_out;
+        for (unsigned limit = enough - 8; limit > 512; limit -= 8) {
+            if (!ran_out(run_under(limit))) {
+                break;
+            }
+            running_out.push_back(limit);
+        }
+        EXPECT_FALSE(running_out.empty()) << "no limit between starting and succeeding, below " << enough << " KiB";
+        if (running_out.empty()) {
+            return std::nullopt;
+        }
+        return running_out[running_out.size() / 2];
+    }
+
+    // 4,000 bytes that compress to a NOLT file of more than 512 bytes.
+    const Bytes plain_ = mixed_data(4000, 11);
+    Bytes packed_;  // in.bin compressed
+    // Compressed in LZBM form as in.nlt, whose expansion writes the rebuilt
+    // FRBM header first.
+    const Bytes frbm_ = rebuildable_frbm_file(mixed_data(3000, 3), 0);
+};
+
+TEST_F(LeftBehindTest, AFailedRunLeavesNoOutputThatCouldPassForAResult)
+{
+    for (const char* needed : {"/bin/sh", "/usr/bin/perl", "/dev/null", "/dev/full"}) {
+        if (!posix_file_exists(needed)) {
+            GTEST_SKIP() << "no " << needed << " here";
+        }
+    }
+    const Bytes* const packed = &packed_;
+    // A pipe whose reader has gone, for the tool's standard output.
+    const auto closed_pipe = [](const std::string& action) {
+        return "exec perl -e '$SIG{PIPE} = \"" + action +
+               "\"; pipe(my $r, my $w) or die; close $r; open(STDOUT, \">&\", $w) or die; close $w; "
+               "exec @ARGV or die' \"$0\" \"$@\"";
+    };
+    const std::string plain_run = "exec \"$0\" \"$@\"";
+    const std::vector<Output> not_standard_output = {Output::Missing, Output::Existing, Output::Device, Output::Fifo};
+    std::vector<Cause> causes = {
+        {"refused", plain_run, "f65536", "in.bin", packed, 1, sjis::INVALID_ID, false, EVERY_OUTPUT},
+        // The file-size limit holds for files alone.
+        {"a write fails partway", "ulimit -f 1 && " + plain_run, "f", "in.bin", packed, 1, sjis::OUTPUT_WRITE_FAILED,
+         true, {Output::Missing, Output::Existing, Output::StandardOutput}},
+        // The texts, after the last byte of data: no output is whole until
+        // they have arrived.
+        {"standard output full", plain_run + " >/dev/full", "f", "in.bin", packed, 1, sjis::STANDARD_OUTPUT_FAILED,
+         true, not_standard_output},
+        // A closed stream fails at once, at the first progress count, which
+        // comes before compression writes.
+        {"standard output closed", plain_run + " >&-", "f", "in.bin", packed, 1, sjis::STANDARD_OUTPUT_FAILED, false,
+         not_standard_output},
+        {"standard output a closed pipe, SIGPIPE ignored", closed_pipe("IGNORE"), "f", "in.bin", packed, 1,
+         sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
+        {"standard output a closed pipe", closed_pipe("DEFAULT"), "f", "in.bin", packed, -SIGPIPE, "", true,
+         not_standard_output},
+    };
+    if (const std::optional<unsigned> limit = limit_that_runs_out_of_memory()) {
+        causes.push_back({"out of memory", "ulimit -v " + std::to_string(*limit) + " && " + plain_run, "d", "in.nlt",
+                          &frbm_, 1, sjis::OUT_OF_MEMORY, true, EVERY_OUTPUT});
+    }
+    for (const Cause& cause : causes) {
+        for (const Output output : cause.outputs) {
+            expect_left_behind(cause, output);
+        }
+    }
+}
+
+TEST_F(LeftBehindTest, AFifoIsWrittenWithAReaderAndRefusedAtOnceWithout)
+{
+    for (const char* needed : {"/bin/sh", "/usr/bin/timeout"}) {
+        if (!posix_file_exists(needed)) {
+            GTEST_SKIP() << "no " << needed << " here";
+        }
+    }
+    ASSERT_EQ(run_program(SHELL, {"-c", "mkfifo fifo"}).exit_code, 0);
+    // Opening a FIFO for writing waits for a reader, for ever if none
+    // comes; the tool does not wait, even for a run that would be refused.
+    // Were it to wait, timeout(1) would end it with status 124.
+    for (const std::string switch_text : {"f", "e70000"}) {
+        SCOPED_TRACE(switch_text);
+        expect_failure(run_program("/usr/bin/timeout", {"10", tool_path(), switch_text, "in.bin", "fifo"}),
+                       sjis::OUTPUT_NOT_CREATED);
+        EXPECT_TRUE(std::filesystem::is_fifo(path_of("fifo")));
+    }
+
+    FifoReader reader(path_of("fifo"));
+    ASSERT_TRUE(reader.is_open());
+    const ProcessResult result = run_tool("f", "in.bin", "fifo");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.stderr_bytes, "");
+    EXPECT_EQ(reader.received(), packed_);
+}
+
+#endif
+
+}  // namespace
+}  // namespace torvik::cli_test
