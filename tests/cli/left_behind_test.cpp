@@ -31,8 +31,6 @@
 namespace torvik::cli_test {
 namespace {
 
-#ifndef _WIN32
-
 const std::filesystem::path SHELL = "/bin/sh";
 
 /// The kinds of output that a user names.
@@ -40,8 +38,8 @@ enum class Output {
     Missing,         // no file of that name yet
     Existing,        // yesterday's output
     Device,          // the null device
-    Fifo,            // a FIFO with a reader
-    StandardOutput,  // /dev/stdout, redirected to a file
+    Fifo,            // a FIFO with a reader (POSIX only)
+    StandardOutput,  // the run's standard output, redirected to a file
 };
 
 const char* name_of(Output output)
@@ -56,10 +54,18 @@ const char* name_of(Output output)
     return "?";
 }
 
+#ifdef _WIN32
+const std::vector<Output> EVERY_OUTPUT = {Output::Missing, Output::Existing, Output::Device, Output::StandardOutput};
+const std::string NULL_DEVICE = "NUL";
+#else
 const std::vector<Output> EVERY_OUTPUT = {Output::Missing, Output::Existing, Output::Device, Output::Fifo,
                                           Output::StandardOutput};
+const std::string NULL_DEVICE = "/dev/null";
+#endif
 
 const Bytes YESTERDAYS_OUTPUT = "yesterday's output";
+
+#ifndef _WIN32
 
 /// Reads a FIFO for as long as it lives, so that whenever the tool opens
 /// it, a reader is there.
@@ -121,10 +127,12 @@ private:
     std::thread thread_;
 };
 
+#endif
+
 /// A way for a run to fail, and what it must show for it.
 struct Cause {
     const char* name;
-    std::string shell_line;  // runs the tool as "$0" "$@" under /bin/sh
+    std::string shell_line;  // runs the tool as "$0" "$@" under /bin/sh; if empty, the tool alone
     std::string switch_text;
     std::string input;        // in.bin, plain data, or in.nlt, an LZBM file
     const Bytes* data;        // what the whole output of a run that succeeds would be
@@ -153,24 +161,33 @@ protected:
     {
         SCOPED_TRACE(std::string(cause.name) + ", output " + name_of(output));
         std::string output_name = "out.bin";
-        std::optional<FifoReader> reader;
         std::filesystem::remove(path_of(output_name));
+#ifndef _WIN32
+        std::optional<FifoReader> reader;
+#endif
         switch (output) {
         case Output::Missing: break;
         case Output::Existing: write_file(output_name, YESTERDAYS_OUTPUT); break;
-        case Output::Device: output_name = "/dev/null"; break;
+        case Output::Device: output_name = NULL_DEVICE; break;
         case Output::Fifo:
+#ifndef _WIN32
             output_name = "fifo";
             ASSERT_EQ(run_program(SHELL, {"-c", "rm -f fifo && mkfifo fifo"}).exit_code, 0);
             reader.emplace(path_of(output_name));
             ASSERT_TRUE(reader->is_open());
+#endif
             break;
-        case Output::StandardOutput: output_name = "/dev/stdout"; break;
+        case Output::StandardOutput: output_name = utf8_of(stdout_capture_path()); break;
         }
 
-        const ProcessResult result =
-            run_program(SHELL, {"-c", cause.shell_line, tool_path(), cause.switch_text, cause.input, output_name});
+        const std::vector<std::string> arguments = {cause.switch_text, cause.input, output_name};
+        const ProcessResult result = cause.shell_line.empty()
+                                         ? run_tool(arguments)
+                                         : run_program(SHELL, {"-c", cause.shell_line, tool_path(), arguments[0],
+                                                               arguments[1], arguments[2]});
+#ifndef _WIN32
         reader.reset();
+#endif
         EXPECT_EQ(result.exit_code, cause.exit_code);
         const Bytes message = cause.message.empty() ? Bytes() : console_text(error_output(cause.message));
         if (output == Output::StandardOutput) {
@@ -191,7 +208,11 @@ protected:
                 EXPECT_EQ(read_file(output_name), YESTERDAYS_OUTPUT);
             }
             break;
-        case Output::Device: EXPECT_TRUE(std::filesystem::is_character_file(output_name)); break;
+        case Output::Device:
+#ifndef _WIN32
+            EXPECT_TRUE(std::filesystem::is_character_file(output_name));
+#endif
+            break;
         case Output::Fifo: EXPECT_TRUE(std::filesystem::is_fifo(path_of(output_name))); break;
         case Output::StandardOutput: break;
         }
@@ -199,6 +220,7 @@ protected:
         EXPECT_EQ(read_file("in.frb"), frbm_);
     }
 
+#ifndef _WIN32
     /// An address-space limit, in KiB, under which the tool starts but cannot
     /// get the memory that expanding in.nlt takes; nothing where the tool
     /// cannot run under any small limit at all, as under AddressSanitizer,
@@ -246,6 +268,7 @@ protected:
         }
         return running_out[running_out.size() / 2];
     }
+#endif
 
     // 4,000 bytes that compress to a NOLT file of more than 512 bytes.
     const Bytes plain_ = mixed_data(4000, 11);
@@ -257,12 +280,17 @@ protected:
 
 TEST_F(LeftBehindTest, AFailedRunLeavesNoOutputThatCouldPassForAResult)
 {
+    const Bytes* const packed = &packed_;
+    std::vector<Cause> causes = {
+        {"refused", "", "f65536", "in.bin", packed, 1, sjis::INVALID_ID, false, EVERY_OUTPUT},
+    };
+#ifndef _WIN32
+    // The other causes are met through a POSIX shell and devices.
     for (const char* needed : {"/bin/sh", "/usr/bin/perl", "/dev/null", "/dev/full"}) {
         if (!posix_file_exists(needed)) {
             GTEST_SKIP() << "no " << needed << " here";
         }
     }
-    const Bytes* const packed = &packed_;
     // A pipe whose reader has gone, for the tool's standard output.
     const auto closed_pipe = [](const std::string& action) {
         return "exec perl -e '$SIG{PIPE} = \"" + action +
@@ -271,8 +299,7 @@ TEST_F(LeftBehindTest, AFailedRunLeavesNoOutputThatCouldPassForAResult)
     };
     const std::string plain_run = "exec \"$0\" \"$@\"";
     const std::vector<Output> not_standard_output = {Output::Missing, Output::Existing, Output::Device, Output::Fifo};
-    std::vector<Cause> causes = {
-        {"refused", plain_run, "f65536", "in.bin", packed, 1, sjis::INVALID_ID, false, EVERY_OUTPUT},
+    causes.insert(causes.end(), {
         // The file-size limit holds for files alone.
         {"a write fails partway", "ulimit -f 1 && " + plain_run, "f", "in.bin", packed, 1, sjis::OUTPUT_WRITE_FAILED,
          true, {Output::Missing, Output::Existing, Output::StandardOutput}},
@@ -288,17 +315,20 @@ TEST_F(LeftBehindTest, AFailedRunLeavesNoOutputThatCouldPassForAResult)
          sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
         {"standard output a closed pipe", closed_pipe("DEFAULT"), "f", "in.bin", packed, -SIGPIPE, "", true,
          not_standard_output},
-    };
+    });
     if (const std::optional<unsigned> limit = limit_that_runs_out_of_memory()) {
         causes.push_back({"out of memory", "ulimit -v " + std::to_string(*limit) + " && " + plain_run, "d", "in.nlt",
                           &frbm_, 1, sjis::OUT_OF_MEMORY, true, EVERY_OUTPUT});
     }
+#endif
     for (const Cause& cause : causes) {
         for (const Output output : cause.outputs) {
             expect_left_behind(cause, output);
         }
     }
 }
+
+#ifndef _WIN32
 
 TEST_F(LeftBehindTest, AFifoIsWrittenWithAReaderAndRefusedAtOnceWithout)
 {
