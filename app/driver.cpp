@@ -1,20 +1,45 @@
 #include "driver.hpp"
 
+#include "ascii.hpp"
 #include "console.hpp"
 #include "failure.hpp"
 #include "files.hpp"
 #include "messages.hpp"
+#include "torvik/nolt/container.hpp"
 
-#include <algorithm>
+#include <cstdint>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace torvik::app {
 
 namespace {
 
-constexpr std::int64_t MAX_OUTPUT_ID = 65535;
+/// The operating mode, chosen by the switch letter.
+enum class Mode {
+    Cut,     // c: drop an FRBM header, compress the payload in LZDT form
+    Auto,    // e: LZBM form for an FRBM file, LZDT form for anything else
+    Forced,  // f: compress the whole input in LZDT form, header or not
+    Expand,  // d: expand a NOLT file
+};
+
+/// The mode for a switch letter, upper or lower case alike; nothing for any
+/// other character.
+std::optional<Mode> mode_for_switch(char letter)
+{
+    switch (letter) {
+    case 'C': case 'c': return Mode::Cut;
+    case 'E': case 'e': return Mode::Auto;
+    case 'F': case 'f': return Mode::Forced;
+    case 'D': case 'd': return Mode::Expand;
+    default: return std::nullopt;
+    }
+}
 
 /// The library's compression mode for one of the three compressing modes.
 nolt::PackMode pack_mode(Mode mode)
@@ -26,6 +51,93 @@ nolt::PackMode pack_mode(Mode mode)
     case Mode::Expand: break;  // Expand compresses nothing and never asks
     }
     return nolt::PackMode::Forced;
+}
+
+/// The ID text after the switch letter as an ID: 0 for an empty text, the
+/// decimal value of a text of ASCII digits alone (leading zeros allowed,
+/// any number of digits) up to 65535; nothing for a larger value or a text
+/// with any other byte, a sign, a space or a full-width digit among them.
+std::optional<std::uint16_t> parse_output_id(std::string_view text)
+{
+    constexpr std::uint32_t MAX_OUTPUT_ID = 65535;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        // Beyond this no digit can bring it back; stopping here keeps a
+        // long digit string from overflowing.
+        if (value > MAX_OUTPUT_ID) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+/// An argument as it is judged: ASCII characters as they are, and any
+/// other character as a byte outside ASCII, which is neither a switch
+/// letter nor a digit. A wide character is never cut down to its low byte,
+/// which could make a letter of it.
+std::string ascii_text_of(std::basic_string_view<NativeChar> argument)
+{
+    constexpr char NOT_ASCII = static_cast<char>(0x80);
+    std::string text;
+    for (const NativeChar unit : argument) {
+        const auto value = static_cast<std::make_unsigned_t<NativeChar>>(unit);
+        text += value < 0x80 ? static_cast<char>(value) : NOT_ASCII;
+    }
+    return text;
+}
+
+/// What a command line asks for.
+struct Command {
+    enum class Kind { Usage, Help, Version, Convert, List, Test };
+
+    Kind kind = Kind::Usage;
+    bool quiet = false;             // no progress, statistics or success texts
+    Mode mode = Mode::Forced;       // Convert: the switch letter's mode
+    std::string id_text;            // Convert: what follows the switch letter
+    std::filesystem::path input;    // Convert, List, Test
+    std::filesystem::path output;   // Convert
+};
+
+/// Reads the command line; nothing in it touches a file.
+Command command_of(int argc, const NativeChar* const* argv)
+{
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        words.push_back(ascii_text_of(argv[i]));
+    }
+    Command command;
+    if (words.size() == 1 && (words[0] == "-h" || words[0] == "--help")) {
+        command.kind = Command::Kind::Help;
+        return command;
+    }
+    if (words.size() == 1 && (words[0] == "-V" || words[0] == "--version")) {
+        command.kind = Command::Kind::Version;
+        return command;
+    }
+    // The files' names are taken as the system gave them, never as judged.
+    const NativeChar* const* names = argv + 1;
+    if (!words.empty() && (words[0] == "-q" || words[0] == "--quiet")) {
+        command.quiet = true;
+        words.erase(words.begin());
+        ++names;
+    }
+    if (words.size() == 3 && !words[0].empty()) {
+        if (const std::optional<Mode> mode = mode_for_switch(words[0][0])) {
+            command.kind = Command::Kind::Convert;
+            command.mode = *mode;
+            command.id_text = words[0].substr(1);
+            command.input = names[1];
+            command.output = names[2];
+        }
+    } else if (words.size() == 2 && (words[0] == "l" || words[0] == "L" || words[0] == "t" || words[0] == "T")) {
+        command.kind = words[0] == "l" || words[0] == "L" ? Command::Kind::List : Command::Kind::Test;
+        command.input = names[1];
+    }
+    return command;
 }
 
 /// Prints the encoder's progress counter and its statistics lines.
@@ -41,102 +153,136 @@ public:
     }
 };
 
-/// The switch argument as it is judged: ASCII characters as they are, and
-/// any other character as a byte outside ASCII, which is neither a switch
-/// letter nor a digit. A wide character is never cut down to its low byte,
-/// which could make a letter of it.
-std::string switch_text_of(std::basic_string_view<NativeChar> argument)
+/// Takes an expansion's bytes and keeps none of them, for a test.
+class DiscardingSink final : public lzss::ByteSink {
+public:
+    void write(std::span<const std::uint8_t>) override {}
+};
+
+/// Ends a successful run: only one whose every text has arrived has
+/// succeeded.
+int succeed()
 {
-    constexpr char NOT_ASCII = static_cast<char>(0x80);
-    std::string text;
-    for (const NativeChar unit : argument) {
-        const auto value = static_cast<std::make_unsigned_t<NativeChar>>(unit);
-        text += value < 0x80 ? static_cast<char>(value) : NOT_ASCII;
-    }
-    return text;
+    finish_console();
+    return 0;
 }
 
-int run_checked(int argc, const NativeChar* const* argv)
+int convert(const Command& command)
 {
-    // The command line is judged before any file is touched.
-    const std::string switch_text = argc == 4 ? switch_text_of(argv[1]) : std::string();
-    const std::optional<Mode> mode = switch_text.empty() ? std::nullopt : mode_for_switch(switch_text[0]);
-    if (!mode) {
-        print(messages::USAGE_SCREEN.view());
-        finish_console();
-        return 1;
-    }
-
     // The input is opened first, so that a missing input leaves any file
     // under the output's name untouched. The output is opened as it is, and
     // emptied only once every check below and in the container layer has
     // passed and the first byte is written: a refused run leaves it as it
     // was, and removes it if the run made it.
-    InputFile input(argv[2]);
-    OutputFile output(argv[3], input);
+    InputFile input(command.input);
+    OutputFile output(command.output, input);
     keep_texts_off(output.standard_streams());
     // The ID is checked only now, with both files open, so that the
     // messages come in the order that users and scripts know: a missing
     // input or an output that cannot be made is reported before a bad ID.
-    const std::int64_t output_id = parse_output_id(std::string_view(switch_text).substr(1));
-    if (output_id < 0 || output_id > MAX_OUTPUT_ID) {
+    const std::optional<std::uint16_t> id = parse_output_id(command.id_text);
+    if (!id) {
         throw ToolFailure(Failure::InvalidId);
     }
-    const auto id = static_cast<std::uint16_t>(output_id);
 
-    if (*mode == Mode::Expand) {
-        const nolt::ExpandedSizes expanded = nolt::unpack_file(input, output, id);
+    if (command.mode == Mode::Expand) {
+        const nolt::ExpandedSizes expanded = nolt::unpack_file(input, output, *id);
         output.finish();
-        print(messages::EXPANDED_SIZE.with(expanded.data_size));
+        if (!command.quiet) {
+            print(messages::EXPANDED_SIZE.with(expanded.data_size));
+        }
         // The stream ended early or ran on: the file was cut short or damaged.
         if (!expanded.agree()) {
             print_warning(messages::SIZE_MISMATCH_WARNING.view());
         }
     } else {
         ConsoleReport report;
-        nolt::pack_file(pack_mode(*mode), input, output, id, report);
+        lzss::EncodeObserver quiet_report;
+        nolt::pack_file(pack_mode(command.mode), input, output, *id,
+                        command.quiet ? quiet_report : static_cast<lzss::EncodeObserver&>(report));
         output.finish();
     }
-    print(messages::SUCCESS.view());
-    // Only a run whose every text has arrived has succeeded; until then a
-    // failure still removes the output.
-    finish_console();
+    if (!command.quiet) {
+        print(messages::SUCCESS.view());
+    }
+    // Until the texts have arrived a failure still removes the output.
+    const int status = succeed();
     output.keep();
-    return 0;
+    return status;
+}
+
+/// Fills as much of `buffer` as `input` still holds; how much it filled.
+std::size_t read_into(lzss::ByteSource& input, std::span<std::uint8_t> buffer)
+{
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const std::size_t got = lzss::read_checked(input, buffer.subspan(filled));
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    return filled;
+}
+
+int list(const Command& command)
+{
+    // Only the header is read as such; the rest is counted, never expanded.
+    constexpr std::size_t LONGEST_HEADER = 52;
+    InputFile input(command.input);
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    const std::size_t head_size = read_into(input, std::span(buffer).first(LONGEST_HEADER));
+    const nolt::Header header = nolt::read_header(std::span(buffer).first(head_size));
+    // A short read is the end: the input is not asked again after it.
+    std::uint64_t file_size = head_size;
+    for (bool more = head_size == LONGEST_HEADER; more;) {
+        const std::size_t got = read_into(input, buffer);
+        file_size += got;
+        more = got == buffer.size();
+    }
+
+    print(header.form == nolt::Form::Lzbm ? messages::FORM_LZBM.view() : messages::FORM_LZDT.view());
+    print(messages::FILE_ID.with(header.file_id));
+    print(messages::PARAGRAPHS.with(header.paragraphs));
+    print(messages::DATA_SIZE.with(header.data_size));
+    print(messages::FILE_SIZE.with(file_size));
+    // The header keeps the length in 16-byte units, in 16 bits.
+    if (((file_size + 15) / 16 & 0xFFFF) != header.paragraphs) {
+        print_warning(messages::PARAGRAPHS_MISMATCH_WARNING.view());
+    }
+    return succeed();
+}
+
+int test(const Command& command)
+{
+    InputFile input(command.input);
+    DiscardingSink nowhere;
+    if (!nolt::unpack_file(input, nowhere, 0).agree()) {
+        throw ToolFailure(Failure::ExpandedSizeMismatch);
+    }
+    if (!command.quiet) {
+        print(messages::SOUND_FILE.view());
+    }
+    return succeed();
+}
+
+int run(const Command& command)
+{
+    switch (command.kind) {
+    case Command::Kind::Usage:
+        print(messages::USAGE_SCREEN.view());
+        finish_console();
+        return 1;
+    case Command::Kind::Help: print(messages::USAGE_SCREEN.view()); return succeed();
+    case Command::Kind::Version: print(messages::VERSION.view()); return succeed();
+    case Command::Kind::Convert: return convert(command);
+    case Command::Kind::List: return list(command);
+    case Command::Kind::Test: return test(command);
+    }
+    return 1;  // unreachable: every kind is handled above
 }
 
 }  // namespace
-
-std::optional<Mode> mode_for_switch(char letter)
-{
-    // Compared as ASCII byte values, whatever the compiler's character set.
-    switch (static_cast<unsigned char>(letter)) {
-    case 0x43: case 0x63: return Mode::Cut;     // C c
-    case 0x45: case 0x65: return Mode::Auto;    // E e
-    case 0x46: case 0x66: return Mode::Forced;  // F f
-    case 0x44: case 0x64: return Mode::Expand;  // D d
-    default: return std::nullopt;
-    }
-}
-
-std::int64_t parse_output_id(std::string_view text)
-{
-    constexpr unsigned char ASCII_ZERO = 0x30;
-    constexpr unsigned char ASCII_NINE = 0x39;
-    // Beyond this the exact value no longer matters, only that it is too
-    // large; stopping here keeps a long digit string from overflowing.
-    constexpr std::int64_t TOO_LARGE = MAX_OUTPUT_ID + 1;
-
-    std::int64_t value = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < ASCII_ZERO || byte > ASCII_NINE) {
-            return -1;
-        }
-        value = std::min(value * 10 + (byte - ASCII_ZERO), TOO_LARGE);
-    }
-    return value;
-}
 
 int run_tool(int argc, const NativeChar* const* argv)
 {
@@ -145,7 +291,7 @@ int run_tool(int argc, const NativeChar* const* argv)
     // without unwinding, and leave a partial output behind).
     try {
         start_console();
-        return run_checked(argc, argv);
+        return run(command_of(argc, argv));
     } catch (const ToolFailure& failure) {
         fatal_error(messages::failure_message(failure.failure()));
     } catch (const nolt::Error& refusal) {

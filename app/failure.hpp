@@ -17,6 +17,7 @@ enum class Failure {
     OutputWriteFailed,  // a write, the final flush or the close of the output failed
     StandardOutputFailed,  // a text could not be written to standard output
     StandardErrorFailed,   // a text could not be written to standard error
+    ExpandedSizeMismatch,  // a tested file expands to another size than its header records
     OutOfMemory,        // the system could not give the memory that the run needs
     Unexpected,         // any other exception: a fault of the tool's own
 };

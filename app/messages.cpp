@@ -1,5 +1,7 @@
 #include "messages.hpp"
 
+#include "ascii.hpp"
+
 #include <cstddef>
 #include <string>
 
@@ -7,49 +9,15 @@ namespace torvik::app::messages {
 
 namespace {
 
-// The digits are produced as ASCII byte values, not as the compiler's
-// character literals, like every other byte the tool prints.
-constexpr char ASCII_ZERO = 0x30;
-constexpr char ASCII_SPACE = 0x20;
-constexpr char CARRIAGE_RETURN = 0x0D;
-
 std::string decimal(std::uint64_t value)
 {
     std::string digits;
     do {
-        digits.insert(digits.begin(), static_cast<char>(ASCII_ZERO + static_cast<char>(value % 10)));
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<char>(value % 10)));
         value /= 10;
     } while (value != 0);
     return digits;
 }
-
-// Error: the input file cannot be opened
-constexpr auto INPUT_NOT_OPENED = console_text(u8"エラー : 入力ファイルを開けませんでした。");
-// Error: the output file cannot be created
-constexpr auto OUTPUT_NOT_CREATED = console_text(u8"エラー : 出力ファイルを作れません。");
-// Error: the value of the given ID is invalid
-constexpr auto INVALID_ID = console_text(u8"エラー : 指定 ID の値が異常です。");
-// Error: the input file is not a file for NOLT
-constexpr auto NOT_NOLT_FILE = console_text(u8"エラー : 入力ファイルは、NOLT 用ファイルではありません。");
-// Error: the input file is not in FRBM format
-constexpr auto NOT_FRBM_FILE = console_text(u8"エラー : 入力ファイルが、FRBM 形式ではありません。");
-// Error: the input file is too large, so it cannot be compressed
-constexpr auto INPUT_TOO_LARGE = console_text(u8"エラー : 入力ファイルのサイズが大きすぎるので、圧縮はできません。");
-
-// Error: the input file and the output file are the same
-constexpr auto SAME_FILE = console_text(u8"エラー : 入力ファイルと出力ファイルが同じです。");
-// Error: the input file cannot be read
-constexpr auto INPUT_READ_FAILED = console_text(u8"エラー : 入力ファイルを読み込めません。");
-// Error: the output file cannot be written
-constexpr auto OUTPUT_WRITE_FAILED = console_text(u8"エラー : 出力ファイルに書き込めません。");
-// Error: standard output cannot be written
-constexpr auto STANDARD_OUTPUT_FAILED = console_text(u8"エラー : 標準出力に書き込めません。");
-// Error: standard error cannot be written
-constexpr auto STANDARD_ERROR_FAILED = console_text(u8"エラー : 標準エラー出力に書き込めません。");
-// Error: there is not enough memory
-constexpr auto OUT_OF_MEMORY = console_text(u8"エラー : メモリが足りません。");
-// Error: an unexpected error occurred
-constexpr auto UNEXPECTED = console_text(u8"エラー : 予期しないエラーが発生しました。");
 
 }  // namespace
 
@@ -72,8 +40,8 @@ ComposedText progress_counter(std::uint64_t bytes_in)
 {
     constexpr std::size_t WIDTH = 12;
     std::string count = decimal(bytes_in);
-    count.insert(count.begin(), count.size() < WIDTH ? WIDTH - count.size() : 0, ASCII_SPACE);
-    count += CARRIAGE_RETURN;
+    count.insert(count.begin(), count.size() < WIDTH ? WIDTH - count.size() : 0, ' ');
+    count += '\r';
     ComposedText line;
     line.append_ascii(count);
     return line;
@@ -91,6 +59,7 @@ TextView failure_message(Failure failure)
     case Failure::StandardOutputFailed: return STANDARD_OUTPUT_FAILED.view();
     case Failure::StandardErrorFailed: return STANDARD_ERROR_FAILED.view();
     case Failure::OutOfMemory: return OUT_OF_MEMORY.view();
+    case Failure::ExpandedSizeMismatch: return SIZE_MISMATCH_WARNING.view();
     case Failure::Unexpected: return UNEXPECTED.view();
     }
     return INPUT_NOT_OPENED.view();  // unreachable: every Failure is listed above

@@ -9,6 +9,7 @@
 #include "failure.hpp"
 #include "text.hpp"
 #include "torvik/nolt/container.hpp"
+#include "torvik/version.hpp"
 
 #include <cstdint>
 
@@ -40,9 +41,56 @@ inline constexpr auto SUCCESS = console_text(u8"成功しました。\n");
 // Warning: the expanded size does not match the size recorded in the header.
 // An expansion whose stream gives another length than the header records
 // was cut short or damaged; it still succeeds, and this goes to standard
-// error between two line feeds, as an error message does.
+// error between two line feeds, as an error message does. A test (switch t)
+// of such a file fails with it.
 inline constexpr auto SIZE_MISMATCH_WARNING =
     console_text(u8"警告 : 展開したサイズが、ヘッダーに記録されたサイズと一致しません。");
+
+// The version, for --version: "torvik X.Y.Z", ASCII, for scripts to read.
+inline constexpr auto VERSION = console_text(u8"torvik " TORVIK_VERSION_STRING "\n");
+
+// The test of a NOLT file (switch t): the file is sound, its stream expands
+// to the size that its header records.
+inline constexpr auto SOUND_FILE = console_text(u8"ファイルは正常です。\n");
+
+// The listing of a NOLT file (switch l), one item a line. Its form:
+inline constexpr auto FORM_LZDT = console_text(u8"形式 : LZDT\n");
+inline constexpr auto FORM_LZBM = console_text(u8"形式 : LZBM\n");
+
+// Warning: the paragraph count recorded in the header does not match the
+// file's length. The listing goes on; the file was cut short, padded or
+// damaged.
+inline constexpr auto PARAGRAPHS_MISMATCH_WARNING =
+    console_text(u8"警告 : ヘッダーに記録されたパラグラフ数が、ファイルの長さと一致しません。");
+
+// Error messages.
+// Error: the input file cannot be opened
+inline constexpr auto INPUT_NOT_OPENED = console_text(u8"エラー : 入力ファイルを開けませんでした。");
+// Error: the output file cannot be created
+inline constexpr auto OUTPUT_NOT_CREATED = console_text(u8"エラー : 出力ファイルを作れません。");
+// Error: the value of the given ID is invalid
+inline constexpr auto INVALID_ID = console_text(u8"エラー : 指定 ID の値が異常です。");
+// Error: the input file is not a file for NOLT
+inline constexpr auto NOT_NOLT_FILE = console_text(u8"エラー : 入力ファイルは、NOLT 用ファイルではありません。");
+// Error: the input file is not in FRBM format
+inline constexpr auto NOT_FRBM_FILE = console_text(u8"エラー : 入力ファイルが、FRBM 形式ではありません。");
+// Error: the input file is too large, so it cannot be compressed
+inline constexpr auto INPUT_TOO_LARGE =
+    console_text(u8"エラー : 入力ファイルのサイズが大きすぎるので、圧縮はできません。");
+// Error: the input file and the output file are the same
+inline constexpr auto SAME_FILE = console_text(u8"エラー : 入力ファイルと出力ファイルが同じです。");
+// Error: the input file cannot be read
+inline constexpr auto INPUT_READ_FAILED = console_text(u8"エラー : 入力ファイルを読み込めません。");
+// Error: the output file cannot be written
+inline constexpr auto OUTPUT_WRITE_FAILED = console_text(u8"エラー : 出力ファイルに書き込めません。");
+// Error: standard output cannot be written
+inline constexpr auto STANDARD_OUTPUT_FAILED = console_text(u8"エラー : 標準出力に書き込めません。");
+// Error: standard error cannot be written
+inline constexpr auto STANDARD_ERROR_FAILED = console_text(u8"エラー : 標準エラー出力に書き込めません。");
+// Error: there is not enough memory
+inline constexpr auto OUT_OF_MEMORY = console_text(u8"エラー : メモリが足りません。");
+// Error: an unexpected error occurred
+inline constexpr auto UNEXPECTED = console_text(u8"エラー : 予期しないエラーが発生しました。");
 
 /// A line that shows one decimal number between two fixed texts.
 class NumberLine {
@@ -61,6 +109,11 @@ inline constexpr auto INPUT_SIZE_BEFORE = console_text(u8"入力 : ");
 inline constexpr auto OUTPUT_SIZE_BEFORE = console_text(u8"出力 : ");
 inline constexpr auto RATIO_BEFORE = console_text(u8"圧縮比 : ");
 inline constexpr auto EXPANDED_SIZE_BEFORE = console_text(u8"展開バイト数 : ");
+inline constexpr auto FILE_ID_BEFORE = console_text(u8"ID : ");
+inline constexpr auto PARAGRAPHS_BEFORE = console_text(u8"パラグラフ数 : ");
+inline constexpr auto DATA_SIZE_BEFORE = console_text(u8"データサイズ : ");
+inline constexpr auto FILE_SIZE_BEFORE = console_text(u8"ファイルサイズ : ");
+inline constexpr auto LINE_END = console_text(u8"\n");
 inline constexpr auto BYTES_AFTER = console_text(u8" バイト\n");
 inline constexpr auto PERCENT_AFTER = console_text(u8"%\n");
 }  // namespace detail
@@ -73,6 +126,16 @@ inline constexpr NumberLine OUTPUT_SIZE{detail::OUTPUT_SIZE_BEFORE.view(), detai
 inline constexpr NumberLine RATIO{detail::RATIO_BEFORE.view(), detail::PERCENT_AFTER.view()};
 // "展開バイト数 : %d バイト\n": expanded byte count: n bytes, after expansion.
 inline constexpr NumberLine EXPANDED_SIZE{detail::EXPANDED_SIZE_BEFORE.view(), detail::BYTES_AFTER.view()};
+
+// The listing of a NOLT file (switch l), after its form:
+// "ID : n\n": the ID that the header records.
+inline constexpr NumberLine FILE_ID{detail::FILE_ID_BEFORE.view(), detail::LINE_END.view()};
+// "パラグラフ数 : n\n": paragraph count: the file's length in 16-byte units, as recorded.
+inline constexpr NumberLine PARAGRAPHS{detail::PARAGRAPHS_BEFORE.view(), detail::LINE_END.view()};
+// "データサイズ : n バイト\n": data size: the payload's length, low 16 bits, as recorded.
+inline constexpr NumberLine DATA_SIZE{detail::DATA_SIZE_BEFORE.view(), detail::BYTES_AFTER.view()};
+// "ファイルサイズ : n バイト\n": file size: the file's own length.
+inline constexpr NumberLine FILE_SIZE{detail::FILE_SIZE_BEFORE.view(), detail::BYTES_AFTER.view()};
 
 /// "%12lu\r": the progress counter, right-aligned in 12 columns, ending in a
 /// carriage return so that each count overwrites the one before.

@@ -18,6 +18,14 @@ const Bytes RATIO_BEFORE = "\x88\xB3\x8F\x6B\x94\xE4 : ";
 const Bytes EXPANDED_SIZE_BEFORE = "\x93\x57\x8A\x4A\x83\x6F\x83\x43\x83\x67\x90\x94 : ";
 // バイト (bytes), with the space before it
 const Bytes BYTES_AFTER = " \x83\x6F\x83\x43\x83\x67\n";
+// 形式 :
+const Bytes FORM_BEFORE = "\x8C\x60\x8E\xAE : ";
+// パラグラフ数 :
+const Bytes PARAGRAPHS_BEFORE = "\x83\x70\x83\x89\x83\x4F\x83\x89\x83\x74\x90\x94 : ";
+// データサイズ :
+const Bytes DATA_SIZE_BEFORE = "\x83\x66\x81\x5B\x83\x5E\x83\x54\x83\x43\x83\x59 : ";
+// ファイルサイズ :
+const Bytes FILE_SIZE_BEFORE = "\x83\x74\x83\x40\x83\x43\x83\x8B\x83\x54\x83\x43\x83\x59 : ";
 
 }  // namespace
 
@@ -118,6 +126,21 @@ Bytes expanded_size_line(std::uint64_t data_size)
 Bytes expansion_stdout(std::uint64_t data_size)
 {
     return expanded_size_line(data_size) + SUCCESS;
+}
+
+Bytes listing(const std::string& form, unsigned file_id, unsigned paragraphs, unsigned data_size,
+              std::uint64_t file_size)
+{
+    return FORM_BEFORE + form + "\n" +                                        //
+           "ID : " + std::to_string(file_id) + "\n" +                         //
+           PARAGRAPHS_BEFORE + std::to_string(paragraphs) + "\n" +            //
+           DATA_SIZE_BEFORE + std::to_string(data_size) + BYTES_AFTER +       //
+           FILE_SIZE_BEFORE + std::to_string(file_size) + BYTES_AFTER;
+}
+
+Bytes version_line()
+{
+    return "torvik " TORVIK_PROJECT_VERSION "\n";
 }
 
 }  // namespace torvik::cli_test

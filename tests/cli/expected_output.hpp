@@ -91,6 +91,15 @@ inline const Bytes SIZE_MISMATCH_WARNING =
     "\x83\x62\x83\x5F\x81\x5B\x82\xC9\x8B\x4C\x98\x5E\x82\xB3\x82\xEA\x82\xBD\x83\x54\x83\x43\x83\x59\x82\xC6"
     "\x88\xEA\x92\x76\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x81\x42";
 
+// 警告 : ヘッダーに記録されたパラグラフ数が、ファイルの長さと一致しません。
+inline const Bytes PARAGRAPHS_MISMATCH_WARNING =
+    "\x8C\x78\x8D\x90 : \x83\x77\x83\x62\x83\x5F\x81\x5B\x82\xC9\x8B\x4C\x98\x5E\x82\xB3\x82\xEA\x82\xBD\x83\x70"
+    "\x83\x89\x83\x4F\x83\x89\x83\x74\x90\x94\x82\xAA\x81\x41\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x92\xB7"
+    "\x82\xB3\x82\xC6\x88\xEA\x92\x76\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+
+// ファイルは正常です。 and a line feed: a tested file is sound.
+inline const Bytes SOUND_FILE = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x90\xB3\x8F\xED\x82\xC5\x82\xB7\x81\x42\n";
+
 // ５ (a full-width digit five): both bytes lie outside ASCII.
 inline const Bytes FULL_WIDTH_FIVE = "\x82\x54";
 
@@ -130,5 +139,14 @@ Bytes expanded_size_line(std::uint64_t data_size);
 
 /// The whole standard output of an expansion.
 Bytes expansion_stdout(std::uint64_t data_size);
+
+/// The listing of a NOLT file (switch l): its form ("LZDT" or "LZBM"), then
+/// ID, paragraphs and data size as its header records them, and the file's
+/// own size, one a line.
+Bytes listing(const std::string& form, unsigned file_id, unsigned paragraphs, unsigned data_size,
+              std::uint64_t file_size);
+
+/// "torvik X.Y.Z" and a line feed, with the project's version.
+Bytes version_line();
 
 }  // namespace torvik::cli_test

@@ -1,0 +1,180 @@
+// The command-line forms beside the conversion: help, version, a quiet
+// run, and the listing and testing of a NOLT file. Each takes an argument
+// pattern that before only printed the usage screen, so no existing script
+// can meet them by chance; what the conversion does stays byte for byte.
+
+#include "cli_fixture.hpp"
+#include "cli_data.hpp"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace torvik::cli_test {
+namespace {
+
+class OtherCommandsTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        write_file("in.bin", mixed_data(3000, 9));
+        write_file("map.frb", rebuildable_frbm_file(mixed_data(2000, 10), 0));
+        ASSERT_EQ(run_tool("f7", "in.bin", "in.nlt").exit_code, 0);
+        ASSERT_EQ(run_tool("e12", "map.frb", "map.nlt").exit_code, 0);
+    }
+
+    /// The names in the working folder.
+    std::set<std::string> files() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_of("."))) {
+            names.insert(utf8_of(entry.path().filename()));
+        }
+        return names;
+    }
+};
+
+TEST_F(OtherCommandsTest, HelpAndVersionAloneSucceedOnStandardOutput)
+{
+    for (const std::string option : {"-h", "--help"}) {
+        SCOPED_TRACE(option);
+        const ProcessResult result = run_tool({option});
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.stdout_bytes, console_text(usage_screen()));
+        EXPECT_EQ(result.stderr_bytes, "");
+    }
+    for (const std::string option : {"-V", "--version"}) {
+        SCOPED_TRACE(option);
+        const ProcessResult result = run_tool({option});
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.stdout_bytes, console_text(version_line()));
+        EXPECT_EQ(result.stderr_bytes, "");
+    }
+    // Anything more, or anything else, is the usage screen as ever.
+    const std::vector<std::vector<std::string>> others = {
+        {"-h", "in.bin"},   {"--help", "in.bin", "out.bin"}, {"-V", "-V"}, {"-v"},        {"-H"},
+        {"--Help"},         {"-q", "-h"},                    {"-q"},       {"--quiet"},   {"-q", "-V"},
+        {"-q", "e", "in.bin"}, {"-q", "-q", "f", "in.bin", "out.bin"}, {"l"}, {"l", "in.nlt", "out.bin"},
+        {"l5", "in.nlt"},   {"t", "in.nlt", "in.nlt"},       {"x", "in.nlt"}, {"-l", "in.nlt"},
+    };
+    const std::set<std::string> before = files();
+    for (const std::vector<std::string>& arguments : others) {
+        SCOPED_TRACE(arguments.front() + " and " + std::to_string(arguments.size() - 1) + " more");
+        expect_usage(run_tool(arguments));
+    }
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(OtherCommandsTest, AQuietRunPrintsOnlyItsWarningsAndErrors)
+{
+    // The same files as a run that prints, and the same exit status; of the
+    // texts only warnings and errors remain.
+    write_file("short.nlt", read_file("in.nlt").substr(0, 200));
+    struct Case {
+        std::string switch_text;
+        std::string input;
+        int exit_code;
+        Bytes stderr_text;
+    };
+    const Case cases[] = {
+        {"f", "in.bin", 0, ""},
+        {"e3", "map.frb", 0, ""},
+        {"c", "map.frb", 0, ""},
+        {"d12", "map.nlt", 0, ""},
+        {"d", "short.nlt", 0, error_output(sjis::SIZE_MISMATCH_WARNING)},
+        {"c", "in.bin", 1, error_output(sjis::NOT_FRBM_FILE)},
+        {"f65536", "in.bin", 1, error_output(sjis::INVALID_ID)},
+    };
+    for (const Case& c : cases) {
+        for (const std::string quiet : {"-q", "--quiet"}) {
+            SCOPED_TRACE(quiet + " " + c.switch_text + " " + c.input);
+            const ProcessResult loud = run_tool(c.switch_text, c.input, "loud.out");
+            const ProcessResult result = run_tool({quiet, c.switch_text, c.input, "quiet.out"});
+            EXPECT_EQ(result.exit_code, c.exit_code);
+            EXPECT_EQ(loud.exit_code, c.exit_code);
+            EXPECT_EQ(result.stdout_bytes, "");
+            EXPECT_EQ(result.stderr_bytes, console_text(c.stderr_text));
+            EXPECT_EQ(loud.stderr_bytes, result.stderr_bytes);
+            EXPECT_EQ(file_exists("quiet.out"), file_exists("loud.out"));
+            if (file_exists("loud.out")) {
+                EXPECT_EQ(read_file("quiet.out"), read_file("loud.out"));
+            }
+            std::filesystem::remove(path_of("quiet.out"));
+            std::filesystem::remove(path_of("loud.out"));
+        }
+    }
+}
+
+TEST_F(OtherCommandsTest, ListingShowsWhatTheHeaderRecordsWithoutExpandingAnything)
+{
+    const Bytes packed = read_file("in.nlt");
+    const Bytes map = read_file("map.nlt");
+    const auto paragraphs = [](std::size_t size) { return static_cast<unsigned>((size + 15) / 16); };
+    write_file("cut.nlt", packed.substr(0, packed.size() - 20));
+    write_file("padded.nlt", packed + Bytes(32, '\0'));
+    // A header alone, and its stream bytes never looked at: an LZDT header
+    // in front of bytes that are no stream of this data at all.
+    write_file("header.nlt", lzdt_header(1, 65535, 65535));
+    struct Case {
+        std::string file;
+        Bytes stdout_text;
+        Bytes stderr_text;
+    };
+    const Case cases[] = {
+        {"in.nlt", listing("LZDT", 7, paragraphs(packed.size()), 3000, packed.size()), ""},
+        {"map.nlt", listing("LZBM", 12, paragraphs(map.size()), 2000, map.size()), ""},
+        {"header.nlt", listing("LZDT", 65535, 1, 65535, 12), ""},
+        // A paragraph count that the file's length does not give: cut
+        // short, or grown since it was made.
+        {"cut.nlt", listing("LZDT", 7, paragraphs(packed.size()), 3000, packed.size() - 20),
+         error_output(sjis::PARAGRAPHS_MISMATCH_WARNING)},
+        {"padded.nlt", listing("LZDT", 7, paragraphs(packed.size()), 3000, packed.size() + 32),
+         error_output(sjis::PARAGRAPHS_MISMATCH_WARNING)},
+    };
+    const std::set<std::string> before = files();
+    for (const Case& c : cases) {
+        for (const std::string letter : {"l", "L"}) {
+            SCOPED_TRACE(letter + " " + c.file);
+            const ProcessResult result = run_tool({letter, c.file});
+            EXPECT_EQ(result.exit_code, 0);
+            EXPECT_EQ(result.stdout_bytes, console_text(c.stdout_text));
+            EXPECT_EQ(result.stderr_bytes, console_text(c.stderr_text));
+        }
+    }
+    // What is no NOLT file, or no file at all, gets the messages of before.
+    expect_failure(run_tool({"l", "map.frb"}), sjis::NOT_NOLT_FILE);
+    expect_failure(run_tool({"l", "missing.nlt"}), sjis::INPUT_NOT_OPENED);
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(OtherCommandsTest, TestingSaysWhetherTheStreamExpandsToTheRecordedSize)
+{
+    const Bytes packed = read_file("in.nlt");
+    write_file("cut.nlt", packed.substr(0, packed.size() - 20));
+    write_file("longer.nlt", packed + bytes({0x1A, 0x05}));  // a further reference: eight more bytes
+    const std::set<std::string> before = files();
+    for (const std::string letter : {"t", "T"}) {
+        for (const std::string file : {"in.nlt", "map.nlt"}) {
+            SCOPED_TRACE(letter + " " + file);
+            expect_success(run_tool({letter, file}), sjis::SOUND_FILE);
+            const ProcessResult quiet = run_tool({"-q", letter, file});
+            EXPECT_EQ(quiet.exit_code, 0);
+            EXPECT_EQ(quiet.stdout_bytes, "");
+            EXPECT_EQ(quiet.stderr_bytes, "");
+        }
+        // The size warning's text, as an error.
+        for (const std::string file : {"cut.nlt", "longer.nlt"}) {
+            SCOPED_TRACE(letter + " " + file);
+            expect_failure(run_tool({letter, file}), sjis::SIZE_MISMATCH_WARNING);
+            expect_failure(run_tool({"-q", letter, file}), sjis::SIZE_MISMATCH_WARNING);
+        }
+    }
+    expect_failure(run_tool({"t", "map.frb"}), sjis::NOT_NOLT_FILE);
+    expect_failure(run_tool({"t", "missing.nlt"}), sjis::INPUT_NOT_OPENED);
+    EXPECT_EQ(files(), before);
+}
+
+}  // namespace
+}  // namespace torvik::cli_test
