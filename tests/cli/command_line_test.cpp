@@ -10,6 +10,9 @@
 namespace torvik::cli_test {
 namespace {
 
+// This file's tests: the command line as a user types it.
+class CommandLineTest : public CliTest {};
+
 /// How many entries the working folder holds: a run that shows the usage
 /// screen must not have created anything.
 std::size_t entries_in(const std::filesystem::path& folder)
@@ -18,7 +21,7 @@ std::size_t entries_in(const std::filesystem::path& folder)
         std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
-TEST_F(CliTest, WrongArgumentCountShowsUsageAndTouchesNoFile)
+TEST_F(CommandLineTest, WrongArgumentCountShowsUsageAndTouchesNoFile)
 {
     write_file("in.bin", "a");
     const std::vector<std::vector<std::string>> command_lines = {
@@ -36,7 +39,7 @@ TEST_F(CliTest, WrongArgumentCountShowsUsageAndTouchesNoFile)
     }
 }
 
-TEST_F(CliTest, UnknownSwitchShowsUsageEvenWhenTheInputIsMissing)
+TEST_F(CommandLineTest, UnknownSwitchShowsUsageEvenWhenTheInputIsMissing)
 {
     // The switch is judged before any file is opened, so a missing input
     // must not turn these into the input message. The bytes with the high
@@ -57,7 +60,7 @@ TEST_F(CliTest, UnknownSwitchShowsUsageEvenWhenTheInputIsMissing)
     }
 }
 
-TEST_F(CliTest, AcceptedIdsAreWrittenIntoTheHeaderLowByteFirst)
+TEST_F(CommandLineTest, AcceptedIdsAreWrittenIntoTheHeaderLowByteFirst)
 {
     struct Case {
         std::string switch_text;
@@ -82,7 +85,7 @@ TEST_F(CliTest, AcceptedIdsAreWrittenIntoTheHeaderLowByteFirst)
     }
 }
 
-TEST_F(CliTest, RefusedIdsFailInEveryModeAndLeaveTheOutputAsItWas)
+TEST_F(CommandLineTest, RefusedIdsFailInEveryModeAndLeaveTheOutputAsItWas)
 {
     // Digit strings whose value wraps to a small number in 32 or 64 bits
     // must still count as too large.
@@ -138,7 +141,7 @@ TEST_F(CliTest, RefusedIdsFailInEveryModeAndLeaveTheOutputAsItWas)
     }
 }
 
-TEST_F(CliTest, UpperCaseSwitchesRunExactlyLikeLowerCase)
+TEST_F(CommandLineTest, UpperCaseSwitchesRunExactlyLikeLowerCase)
 {
     const Bytes frbm_file = rebuildable_frbm_file("abracadabra abracadabra", 5);
     const Bytes lzbm_file = lzbm_header(5, 5, 3, sample_descriptor()) + bytes({0x07, 0x61, 0x62, 0x63});
@@ -171,7 +174,7 @@ TEST_F(CliTest, UpperCaseSwitchesRunExactlyLikeLowerCase)
     }
 }
 
-TEST_F(CliTest, MissingInputIsReportedBeforeTheOutputIsTouched)
+TEST_F(CommandLineTest, MissingInputIsReportedBeforeTheOutputIsTouched)
 {
     // The input is opened first, so neither a bad ID nor an impossible
     // output name can be what is reported, and an existing output keeps
@@ -189,7 +192,7 @@ TEST_F(CliTest, MissingInputIsReportedBeforeTheOutputIsTouched)
     }
 }
 
-TEST_F(CliTest, UncreatableOutputIsReportedBeforeTheIdAndTheContents)
+TEST_F(CommandLineTest, UncreatableOutputIsReportedBeforeTheIdAndTheContents)
 {
     // The input suits no mode and the IDs are bad: the output message must
     // still come first, and the input must be left as it was.
@@ -203,7 +206,7 @@ TEST_F(CliTest, UncreatableOutputIsReportedBeforeTheIdAndTheContents)
     }
 }
 
-TEST_F(CliTest, TheIdIsCheckedBeforeTheInputsContents)
+TEST_F(CommandLineTest, TheIdIsCheckedBeforeTheInputsContents)
 {
     // Each input would fail in its mode, but the bad ID is what gets
     // reported: the driver tests it before the input is read.

@@ -14,6 +14,9 @@
 namespace torvik::cli_test {
 namespace {
 
+// This file's tests: compression through the built tool.
+class CompressionTest : public CliTest {};
+
 /// The two bytes of a reference to ring position `position`, `length`
 /// bytes long: the low eight position bits, then the high four beside the
 /// length less three.
@@ -26,7 +29,7 @@ Bytes reference(unsigned position, unsigned length)
 /// own paragraph count and ID.
 const Bytes FOREIGN_FRBM_HEADER = frbm_header(0x7777, 0x5555, sample_descriptor());
 
-TEST_F(CliTest, SmallInputsGiveTheHandWorkedStreamsInEveryCompressionMode)
+TEST_F(CompressionTest, SmallInputsGiveTheHandWorkedStreamsInEveryCompressionMode)
 {
     // The statistics count the payload and the stream, never a header, so
     // the console output is the same in all four runs.
@@ -61,7 +64,7 @@ TEST_F(CliTest, SmallInputsGiveTheHandWorkedStreamsInEveryCompressionMode)
     }
 }
 
-TEST_F(CliTest, ParagraphsCountTheWholeFileRoundedUp)
+TEST_F(CompressionTest, ParagraphsCountTheWholeFileRoundedUp)
 {
     // Data without repeats is coded as literals, n bytes into
     // n + ceil(n / 8), which puts the file length where wanted.
@@ -97,7 +100,7 @@ TEST_F(CliTest, ParagraphsCountTheWholeFileRoundedUp)
     }
 }
 
-TEST_F(CliTest, ProgressIsCountedOnceForTheFirstItemAndThenPerKilobyte)
+TEST_F(CompressionTest, ProgressIsCountedOnceForTheFirstItemAndThenPerKilobyte)
 {
     // Without repeats every item is one literal: the first count is the
     // first fill of 18 plus one, then one count as the input first passes
@@ -128,7 +131,7 @@ TEST_F(CliTest, ProgressIsCountedOnceForTheFirstItemAndThenPerKilobyte)
     }
 }
 
-TEST_F(CliTest, TheLargestAcceptedInputOfZerosIsOneChainOfReferences)
+TEST_F(CompressionTest, TheLargestAcceptedInputOfZerosIsOneChainOfReferences)
 {
     // 65,536 bytes, exactly the limit: data_size keeps only the low 16 bits
     // and so holds 0. Each item after the first names the position just
@@ -175,7 +178,7 @@ TEST_F(CliTest, TheLargestAcceptedInputOfZerosIsOneChainOfReferences)
     }
 }
 
-TEST_F(CliTest, AnFrbmFileOfTheLargestSizeKeepsItsPayloadLength)
+TEST_F(CompressionTest, AnFrbmFileOfTheLargestSizeKeepsItsPayloadLength)
 {
     // 65,536 bytes in all, of which 65,488 (0xFFD0) are payload.
     write_file("in.bin", rebuildable_frbm_file(mixed_data(65488, 11), 0));
@@ -192,7 +195,7 @@ TEST_F(CliTest, AnFrbmFileOfTheLargestSizeKeepsItsPayloadLength)
     EXPECT_EQ(automatic.substr(12, 40), sample_descriptor());
 }
 
-TEST_F(CliTest, InputsOverTheLimitAreRefusedInEveryCompressionMode)
+TEST_F(CompressionTest, InputsOverTheLimitAreRefusedInEveryCompressionMode)
 {
     // The size is tested first: in Cut, a file that is too large and not
     // FRBM either gets the size message.
@@ -214,7 +217,7 @@ TEST_F(CliTest, InputsOverTheLimitAreRefusedInEveryCompressionMode)
     }
 }
 
-TEST_F(CliTest, TheSizeIsWhatTheInputHoldsNotWhatTheFileSystemSays)
+TEST_F(CompressionTest, TheSizeIsWhatTheInputHoldsNotWhatTheFileSystemSays)
 {
     // Files under /proc report a size of 0 however much they hold. The
     // tool's own command line and environment are such files, with
@@ -259,7 +262,7 @@ TEST_F(CliTest, TheSizeIsWhatTheInputHoldsNotWhatTheFileSystemSays)
     EXPECT_EQ(read_file("out.nlt"), "earlier contents");
 }
 
-TEST_F(CliTest, AHugeInputIsRefusedAtOnce)
+TEST_F(CompressionTest, AHugeInputIsRefusedAtOnce)
 {
     // Sparse files where the file system makes them so, of sizes whose low
     // 32 bits, all that a 32-bit file position keeps, are 0, 1 and 65,536:
@@ -279,7 +282,7 @@ TEST_F(CliTest, AHugeInputIsRefusedAtOnce)
     std::filesystem::remove(path_of("huge.bin"));
 }
 
-TEST_F(CliTest, HeaderOnlyFrbmFilesGiveHeaderOnlyNoltFiles)
+TEST_F(CompressionTest, HeaderOnlyFrbmFilesGiveHeaderOnlyNoltFiles)
 {
     // No payload: nothing is coded and nothing but the success line shows.
     write_file("in.bin", FOREIGN_FRBM_HEADER);
@@ -291,7 +294,7 @@ TEST_F(CliTest, HeaderOnlyFrbmFilesGiveHeaderOnlyNoltFiles)
     EXPECT_EQ(read_file("auto.bin"), lzbm_header(4, 9, 0, sample_descriptor()));
 }
 
-TEST_F(CliTest, AnEmptyFileGivesTheLzdtHeaderAlone)
+TEST_F(CompressionTest, AnEmptyFileGivesTheLzdtHeaderAlone)
 {
     write_file("empty.bin", "");
     for (const std::string switch_text : {"f7", "e7"}) {
@@ -301,7 +304,7 @@ TEST_F(CliTest, AnEmptyFileGivesTheLzdtHeaderAlone)
     }
 }
 
-TEST_F(CliTest, EachModeTreatsALeadingHeaderItsOwnWay)
+TEST_F(CompressionTest, EachModeTreatsALeadingHeaderItsOwnWay)
 {
     // Files built from data without repeats, so that whatever part of them
     // is compressed comes out as literals. Only bytes 2-3 make an FRBM file,

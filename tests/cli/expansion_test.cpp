@@ -8,7 +8,10 @@
 namespace torvik::cli_test {
 namespace {
 
-TEST_F(CliTest, AnLzdtFileExpandsToItsStreamAlone)
+// This file's tests: expansion through the built tool.
+class ExpansionTest : public CliTest {};
+
+TEST_F(ExpansionTest, AnLzdtFileExpandsToItsStreamAlone)
 {
     // The number shown is the stored data_size, whatever the stream gives.
     // Where the two disagree the file was cut short or damaged: the run
@@ -41,7 +44,7 @@ TEST_F(CliTest, AnLzdtFileExpandsToItsStreamAlone)
     }
 }
 
-TEST_F(CliTest, AnLzbmFileExpandsBehindARebuiltFrbmHeader)
+TEST_F(ExpansionTest, AnLzbmFileExpandsBehindARebuiltFrbmHeader)
 {
     // The rebuilt header counts 48 bytes plus data_size in 16-byte units
     // and takes its ID from this run's command line; the NOLT header's own
@@ -81,7 +84,7 @@ TEST_F(CliTest, AnLzbmFileExpandsBehindARebuiltFrbmHeader)
     EXPECT_EQ(read_file("out.bin"), frbm_header(5, 3, descriptor) + test::as_string(abracadabra.data));
 }
 
-TEST_F(CliTest, FilesThatAreNotNoltAreRefused)
+TEST_F(ExpansionTest, FilesThatAreNotNoltAreRefused)
 {
     // A NOLT file starts with "FR" "LZ" and holds its whole header: 12
     // bytes, or 52 when bytes 8-9 say "BM".

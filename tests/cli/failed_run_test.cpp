@@ -13,7 +13,10 @@
 namespace torvik::cli_test {
 namespace {
 
-TEST_F(CliTest, EveryRefusalLeavesOnlyItsMessageAndTheOutputAsItWas)
+// This file's tests: failed runs through the built tool.
+class FailedRunTest : public CliTest {};
+
+TEST_F(FailedRunTest, EveryRefusalLeavesOnlyItsMessageAndTheOutputAsItWas)
 {
     // Every check comes before writing begins, so a refused run never
     // empties an existing output. Where there was none, a run that got as
@@ -60,7 +63,7 @@ TEST_F(CliTest, EveryRefusalLeavesOnlyItsMessageAndTheOutputAsItWas)
     EXPECT_FALSE(file_exists("no_such_folder"));
 }
 
-TEST_F(CliTest, OnlyARegularFileIsTakenAsInput)
+TEST_F(FailedRunTest, OnlyARegularFileIsTakenAsInput)
 {
     // A folder may open for reading on some systems, and would then read
     // as empty and be "compressed" into a header.
@@ -72,7 +75,7 @@ TEST_F(CliTest, OnlyARegularFileIsTakenAsInput)
     }
 }
 
-TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
+TEST_F(FailedRunTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
 {
     const Bytes input = rebuildable_frbm_file(mixed_data(100, 7), 0);
     write_file("in.bin", input);
@@ -137,7 +140,7 @@ TEST_F(CliTest, AnOutputNamingTheInputItselfIsRefusedBeforeItIsTruncated)
     std::filesystem::permissions(path_of("in.bin"), write_permissions, std::filesystem::perm_options::add);
 }
 
-TEST_F(CliTest, AnotherFileIsWrittenEvenWithTheInputsContentsOrName)
+TEST_F(FailedRunTest, AnotherFileIsWrittenEvenWithTheInputsContentsOrName)
 {
     // The refusal goes by the file's identity alone: a copy of the input,
     // byte for byte, or a file of the same name in another folder is a
@@ -174,7 +177,7 @@ TEST_F(CliTest, AnotherFileIsWrittenEvenWithTheInputsContentsOrName)
     }
 }
 
-TEST_F(CliTest, AWriteThatFailsIsReportedInsteadOfSuccess)
+TEST_F(FailedRunTest, AWriteThatFailsIsReportedInsteadOfSuccess)
 {
     // A device that refuses every write, where the system has one.
     const std::string full_device = "/dev/full";
@@ -199,7 +202,7 @@ namespace {
 // Inputs that open but are no regular file would be measured as empty, read
 // as endless, or could not be read twice; each must be refused before the
 // output exists, whatever the mode.
-TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
+TEST_F(FailedRunTest, DevicesAreRefusedAsInputInEveryMode)
 {
 #ifdef _WIN32
     // The null device, under its reserved name in either letter case and
@@ -228,7 +231,7 @@ TEST_F(CliTest, DevicesAreRefusedAsInputInEveryMode)
 // A FIFO that no one writes to would make the opening wait for ever, and a
 // socket cannot be opened as a file at all: both are refused at once, before
 // the output is touched.
-TEST_F(CliTest, PipesAndSocketsAreRefusedAsInputWithoutWaiting)
+TEST_F(FailedRunTest, PipesAndSocketsAreRefusedAsInputWithoutWaiting)
 {
     const std::filesystem::path shell = "/bin/sh";
     const std::filesystem::path timeout = "/usr/bin/timeout";
@@ -253,7 +256,7 @@ TEST_F(CliTest, PipesAndSocketsAreRefusedAsInputWithoutWaiting)
 // A read that the system reports as failed (here the process's own memory
 // at address 0, which /proc offers as a file of size 0) ends the run with
 // the read message, never as the end of the data.
-TEST_F(CliTest, AFailedReadIsReportedNotTakenForTheEndOfTheData)
+TEST_F(FailedRunTest, AFailedReadIsReportedNotTakenForTheEndOfTheData)
 {
     const std::string unreadable = "/proc/self/mem";
     if (!posix_file_exists(unreadable)) {
@@ -269,7 +272,7 @@ TEST_F(CliTest, AFailedReadIsReportedNotTakenForTheEndOfTheData)
 
 // A device is written as it is: the null device takes a whole run, and
 // there is nothing in it to empty.
-TEST_F(CliTest, ADeviceAsOutputTakesTheRunAsItIs)
+TEST_F(FailedRunTest, ADeviceAsOutputTakesTheRunAsItIs)
 {
 #ifdef _WIN32
     const std::string null_device = "NUL";
@@ -291,7 +294,7 @@ TEST_F(CliTest, ADeviceAsOutputTakesTheRunAsItIs)
 // ignored (by the caller, or by the tool itself). Either way the run must
 // end with the write message and leave no output, not a truncated NOLT
 // file, and not be killed with the partial file left behind.
-TEST_F(CliTest, AWriteFailingPartwayLeavesNoOutput)
+TEST_F(FailedRunTest, AWriteFailingPartwayLeavesNoOutput)
 {
     const std::filesystem::path shell = "/bin/sh";
     if (!posix_file_exists(shell)) {

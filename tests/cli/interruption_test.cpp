@@ -15,6 +15,9 @@
 namespace torvik::cli_test {
 namespace {
 
+// This file's tests: runs stopped from outside.
+class InterruptionTest : public CliTest {};
+
 /// A NOLT file whose expansion takes long enough to be stopped halfway:
 /// groups of eight references of 18 bytes each, 17 bytes expanding into 144,
 /// give 144,000,000 bytes. The header records the low 16 bits of that.
@@ -52,7 +55,7 @@ const std::vector<Interruption> INTERRUPTIONS = {
     {"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}, {"QUIT", 128 + SIGQUIT}};
 #endif
 
-TEST_F(CliTest, AnInterruptionWhileWritingLeavesNoOutput)
+TEST_F(InterruptionTest, AnInterruptionWhileWritingLeavesNoOutput)
 {
     write_file("in.nlt", long_expansion());
     for (const Interruption& interruption : INTERRUPTIONS) {
@@ -74,7 +77,7 @@ TEST_F(CliTest, AnInterruptionWhileWritingLeavesNoOutput)
     }
 }
 
-TEST_F(CliTest, ASignalThatTheCallerIgnoresStaysIgnored)
+TEST_F(InterruptionTest, ASignalThatTheCallerIgnoresStaysIgnored)
 {
     // nohup starts a program with SIGHUP ignored so that it runs on after
     // the terminal closes: the tool must not take that choice back.

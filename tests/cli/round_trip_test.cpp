@@ -11,6 +11,9 @@
 namespace torvik::cli_test {
 namespace {
 
+// This file's tests: compression and expansion back, through files.
+class CliRoundTripTest : public CliTest {};
+
 /// Checks the console output of a compression against the NOLT file it
 /// wrote: the statistics must count the payload and exactly the stream
 /// bytes behind the header.
@@ -45,7 +48,7 @@ void expect_compressed(const ProcessResult& result, std::size_t payload_size, co
     }
 }
 
-TEST_F(CliTest, AutoThenExpandGivesBackAnFrbmFileWhoseHeaderItCanRebuild)
+TEST_F(CliRoundTripTest, AutoThenExpandGivesBackAnFrbmFileWhoseHeaderItCanRebuild)
 {
     for (const std::size_t size : {48U, 49U, 50U, 63U, 64U, 65U, 66U, 67U, 4143U, 4144U, 4145U, 4146U, 65535U, 65536U}) {
         const auto seed = static_cast<std::uint32_t>(size);
@@ -67,7 +70,7 @@ TEST_F(CliTest, AutoThenExpandGivesBackAnFrbmFileWhoseHeaderItCanRebuild)
     }
 }
 
-TEST_F(CliTest, AutoThenExpandRegeneratesTheFieldsThatTheNoltFileDoesNotKeep)
+TEST_F(CliRoundTripTest, AutoThenExpandRegeneratesTheFieldsThatTheNoltFileDoesNotKeep)
 {
     // Bytes 0-1, 4-5 and 6-7 of an FRBM header are not stored: expansion
     // writes "FR", the true paragraph count and its own ID instead, and
@@ -80,7 +83,7 @@ TEST_F(CliTest, AutoThenExpandRegeneratesTheFieldsThatTheNoltFileDoesNotKeep)
     EXPECT_EQ(read_file("back.bin"), "FRBM" + u16le(22) + u16le(6) + sample_descriptor() + payload);  // 348 bytes
 }
 
-TEST_F(CliTest, ForcedThenExpandGivesBackAnyFile)
+TEST_F(CliRoundTripTest, ForcedThenExpandGivesBackAnyFile)
 {
     struct Case {
         std::size_t size;
@@ -110,7 +113,7 @@ TEST_F(CliTest, ForcedThenExpandGivesBackAnyFile)
     }
 }
 
-TEST_F(CliTest, ForcedThenExpandKeepsAnFrbmHeaderAsData)
+TEST_F(CliRoundTripTest, ForcedThenExpandKeepsAnFrbmHeaderAsData)
 {
     const Bytes original = rebuildable_frbm_file(mixed_data(500, 2), 77);
     write_file("in.bin", original);
@@ -121,7 +124,7 @@ TEST_F(CliTest, ForcedThenExpandKeepsAnFrbmHeaderAsData)
     EXPECT_EQ(read_file("back.bin"), original);
 }
 
-TEST_F(CliTest, AutoThenExpandGivesBackShortFilesWhole)
+TEST_F(CliRoundTripTest, AutoThenExpandGivesBackShortFilesWhole)
 {
     // Under 48 bytes nothing is taken for an FRBM header, "BM" or not.
     for (const std::size_t size : {1U, 4U, 30U, 47U}) {
@@ -135,7 +138,7 @@ TEST_F(CliTest, AutoThenExpandGivesBackShortFilesWhole)
     }
 }
 
-TEST_F(CliTest, CutThenExpandGivesThePayload)
+TEST_F(CliRoundTripTest, CutThenExpandGivesThePayload)
 {
     for (const std::size_t payload_size : {0U, 1U, 100U, 5000U, 65488U}) {
         const auto seed = static_cast<std::uint32_t>(2000 + payload_size);
