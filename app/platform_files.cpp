@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -220,22 +221,52 @@ bool close_file(FileHandle file)
     return CloseHandle(handle_of(file)) != 0;
 }
 
+/// A file's identity as its file system tells it: the volume and the file's
+/// ID on it. The 128-bit ID where the volume gives one (ReFS gives only
+/// that: its 64-bit index may be the same for two files), or else the
+/// 64-bit index; `known` is false where neither names the file, as on a
+/// file system without IDs, which reports zeros.
+struct FileIdentity {
+    bool known = false;
+    ULONGLONG volume = 0;
+    FILE_ID_128 id{};
+};
+
+FileIdentity identity_of(HANDLE file, bool wide)
+{
+    FileIdentity identity;
+    if (wide) {
+        FILE_ID_INFO info{};
+        if (GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info) != 0) {
+            identity.volume = info.VolumeSerialNumber;
+            identity.id = info.FileId;
+        }
+    } else {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (identify(file, info)) {
+            identity.volume = info.dwVolumeSerialNumber;
+            const ULONGLONG index = (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+            std::memcpy(identity.id.Identifier, &index, sizeof index);
+        }
+    }
+    const FILE_ID_128 none{};
+    identity.known = std::memcmp(identity.id.Identifier, none.Identifier, sizeof none.Identifier) != 0;
+    return identity;
+}
+
 bool same_file(FileHandle first, FileHandle second)
 {
-    BY_HANDLE_FILE_INFORMATION first_info{};
-    BY_HANDLE_FILE_INFORMATION second_info{};
-    if (!identify(handle_of(first), first_info) || !identify(handle_of(second), second_info) ||
-        first_info.dwVolumeSerialNumber != second_info.dwVolumeSerialNumber) {
-        return false;
+    // Both by the same measure: the 128-bit IDs where both files have one,
+    // and the 64-bit indexes otherwise.
+    for (const bool wide : {true, false}) {
+        const FileIdentity a = identity_of(handle_of(first), wide);
+        const FileIdentity b = identity_of(handle_of(second), wide);
+        if (a.known && b.known) {
+            return a.volume == b.volume && std::memcmp(a.id.Identifier, b.id.Identifier, sizeof a.id.Identifier) == 0;
+        }
     }
-    // A file system without file indexes reports zeros for every file; the
-    // final path, which names one file alone, decides then.
-    const bool indexed = (first_info.nFileIndexHigh | first_info.nFileIndexLow) != 0 &&
-                         (second_info.nFileIndexHigh | second_info.nFileIndexLow) != 0;
-    if (indexed) {
-        return first_info.nFileIndexHigh == second_info.nFileIndexHigh &&
-               first_info.nFileIndexLow == second_info.nFileIndexLow;
-    }
+    // A file system without file IDs: the final path, which names one
+    // file alone, decides.
     const std::wstring first_path = final_path(handle_of(first));
     return !first_path.empty() && first_path == final_path(handle_of(second));
 }
