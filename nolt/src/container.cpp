@@ -10,13 +10,6 @@ namespace torvik::nolt {
 
 namespace {
 
-constexpr std::size_t FILE_TYPE_OFFSET = 2;
-constexpr std::size_t FILE_ID_OFFSET = 6;
-constexpr std::size_t SUBTYPE_OFFSET = 8;
-constexpr std::size_t DATA_SIZE_OFFSET = 10;
-constexpr std::size_t FRBM_DESCRIPTOR_OFFSET = 8;
-constexpr std::size_t LZBM_DESCRIPTOR_OFFSET = 12;
-
 const char* describe(ErrorKind kind)
 {
     switch (kind) {
@@ -32,18 +25,11 @@ std::size_t header_size_of(Form form)
     return form == Form::Lzbm ? LZBM_HEADER_SIZE : LZDT_HEADER_SIZE;
 }
 
-Descriptor descriptor_at(std::span<const std::uint8_t> head, std::size_t offset)
-{
-    Descriptor descriptor{};
-    std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(offset), DESCRIPTOR_SIZE, descriptor.begin());
-    return descriptor;
-}
-
 /// An FRBM file is recognised by "BM" at bytes 2-3 alone; bytes 0-1 are not
 /// examined. A file shorter than the header cannot be one.
 bool is_frbm(std::span<const std::uint8_t> file)
 {
-    return file.size() >= FRBM_HEADER_SIZE && read_u16(file, FILE_TYPE_OFFSET) == TAG_BM;
+    return file.size() >= FRBM_HEADER_SIZE && file_type_of(file) == TAG_BM;
 }
 
 /// The NOLT file for the whole of `input`: its header and token stream.
@@ -71,8 +57,8 @@ std::vector<std::uint8_t> packed_file(PackMode mode, std::span<const std::uint8_
     const auto data_size = static_cast<std::uint16_t>(payload.size() & 0xFFFF);
     std::vector<std::uint8_t> file;
     if (form == Form::Lzbm) {
-        const auto header =
-            LzbmHeader{paragraphs, output_id, data_size, descriptor_at(input, FRBM_DESCRIPTOR_OFFSET)}.bytes();
+        const Descriptor descriptor = FrbmHeader::read(input.first<FRBM_HEADER_SIZE>()).descriptor;
+        const auto header = LzbmHeader{paragraphs, output_id, data_size, descriptor}.bytes();
         file.assign(header.begin(), header.end());
     } else {
         const auto header = LzdtHeader{paragraphs, output_id, data_size}.bytes();
@@ -144,7 +130,7 @@ std::vector<std::uint8_t> rebuilt_header(const Header& header, std::span<const s
     }
     // The 48-byte FRBM header plus the payload; 65,535 + 48 still fits.
     const FrbmHeader frbm{paragraphs_for(FRBM_HEADER_SIZE + std::uint64_t{header.data_size}), output_id,
-                          descriptor_at(head, LZBM_DESCRIPTOR_OFFSET)};
+                          LzbmHeader::read(head.first<LZBM_HEADER_SIZE>()).descriptor};
     const auto bytes = frbm.bytes();
     return {bytes.begin(), bytes.end()};
 }
@@ -157,22 +143,22 @@ Error::~Error() = default;
 
 Header read_header(std::span<const std::uint8_t> file_start)
 {
-    if (file_start.size() < LZDT_HEADER_SIZE || read_u16(file_start, 0) != TAG_FR ||
-        read_u16(file_start, FILE_TYPE_OFFSET) != TAG_LZ) {
+    if (signature_of(file_start) != TAG_FR || file_type_of(file_start) != TAG_LZ ||
+        file_start.size() < LZDT_HEADER_SIZE) {
         throw Error(ErrorKind::NotNoltFile);
     }
-    Header header;
     // Any subtype but "BM" is read as the LZDT form; "DT" is not required.
-    header.form = read_u16(file_start, SUBTYPE_OFFSET) == TAG_BM ? Form::Lzbm : Form::Lzdt;
-    header.paragraphs = read_u16(file_start, PARAGRAPHS_OFFSET);
-    header.file_id = read_u16(file_start, FILE_ID_OFFSET);
-    header.data_size = read_u16(file_start, DATA_SIZE_OFFSET);
+    if (subtype_of(file_start) != TAG_BM) {
+        const LzdtHeader lzdt = LzdtHeader::read(file_start.first<LZDT_HEADER_SIZE>());
+        return {Form::Lzdt, lzdt.file_id, lzdt.paragraphs, lzdt.data_size};
+    }
     // An LZBM header cut short has lost part of the descriptor that the
     // rebuilt FRBM header needs.
-    if (file_start.size() < header_size_of(header.form)) {
+    if (file_start.size() < LZBM_HEADER_SIZE) {
         throw Error(ErrorKind::NotNoltFile);
     }
-    return header;
+    const LzbmHeader lzbm = LzbmHeader::read(file_start.first<LZBM_HEADER_SIZE>());
+    return {Form::Lzbm, lzbm.file_id, lzbm.paragraphs, lzbm.data_size};
 }
 
 void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id,
