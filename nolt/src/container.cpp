@@ -16,6 +16,7 @@ const char* describe(ErrorKind kind)
     case ErrorKind::InputTooLarge: return "input too large to compress";
     case ErrorKind::NotFrbmFile: return "input is not an FRBM file";
     case ErrorKind::NotNoltFile: return "input is not a NOLT file";
+    case ErrorKind::HeaderCutShort: return "input ends inside its NOLT header";
     }
     return "refused by the NOLT container rules";
 }
@@ -143,19 +144,19 @@ Error::~Error() = default;
 
 Header read_header(std::span<const std::uint8_t> file_start)
 {
-    if (signature_of(file_start) != TAG_FR || file_type_of(file_start) != TAG_LZ ||
-        file_start.size() < LZDT_HEADER_SIZE) {
+    if (signature_of(file_start) != TAG_FR || file_type_of(file_start) != TAG_LZ) {
         throw Error(ErrorKind::NotNoltFile);
     }
     // Any subtype but "BM" is read as the LZDT form; "DT" is not required.
-    if (subtype_of(file_start) != TAG_BM) {
+    // A header cut short would leave fields unknown, and in the LZBM form
+    // part of the descriptor that the rebuilt FRBM header needs.
+    const Form form = subtype_of(file_start) == TAG_BM ? Form::Lzbm : Form::Lzdt;
+    if (file_start.size() < header_size_of(form)) {
+        throw Error(ErrorKind::HeaderCutShort);
+    }
+    if (form == Form::Lzdt) {
         const LzdtHeader lzdt = LzdtHeader::read(file_start.first<LZDT_HEADER_SIZE>());
         return {Form::Lzdt, lzdt.file_id, lzdt.paragraphs, lzdt.data_size};
-    }
-    // An LZBM header cut short has lost part of the descriptor that the
-    // rebuilt FRBM header needs.
-    if (file_start.size() < LZBM_HEADER_SIZE) {
-        throw Error(ErrorKind::NotNoltFile);
     }
     const LzbmHeader lzbm = LzbmHeader::read(file_start.first<LZBM_HEADER_SIZE>());
     return {Form::Lzbm, lzbm.file_id, lzbm.paragraphs, lzbm.data_size};
@@ -170,6 +171,12 @@ void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, s
     bool ended = false;
     const std::vector<std::uint8_t> data = read_up_to(input, MAX_PACK_INPUT_SIZE + 1, ended);
     output.write(packed_file(mode, data, output_id, observer));
+}
+
+void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id)
+{
+    lzss::EncodeObserver quiet;
+    pack_file(mode, input, output, output_id, quiet);
 }
 
 ExpandedSizes unpack_file(lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id)

@@ -3,6 +3,7 @@
 // them back, and the tags by which a file's kind is told are read here too.
 // Which header a file gets, and which inputs are refused, are the container
 // rules (container.cpp); no offset is known outside this file's source.
+// The three sizes are public, in container.hpp, for callers to use.
 //
 //   offset  FrbmHeader, 48   LzdtHeader, 12   LzbmHeader, 52
 //    0      "FR"             "FR"             "FR"          signature
@@ -22,6 +23,8 @@
 // rebuild its header.
 #pragma once
 
+#include "torvik/nolt/container.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +38,6 @@ inline constexpr std::uint16_t TAG_LZ = 0x5A4C;  // "LZ"
 inline constexpr std::uint16_t TAG_BM = 0x4D42;  // "BM"
 inline constexpr std::uint16_t TAG_DT = 0x5444;  // "DT"
 
-inline constexpr std::size_t FRBM_HEADER_SIZE = 48;
-inline constexpr std::size_t LZDT_HEADER_SIZE = 12;
-inline constexpr std::size_t LZBM_HEADER_SIZE = 52;
 inline constexpr std::size_t DESCRIPTOR_SIZE = 40;
 
 /// Bytes 8-47 of an FRBM header. The platform reads it as four single

@@ -31,7 +31,9 @@ int main()
     bool ok = lzbm.size() > 52 && header.form == torvik::nolt::Form::Lzbm && header.data_size == 300 &&
               back.bytes == frbm && back.sizes.agree() && torvik::lzss::decode(stream) == frbm &&
               stream.size() <= torvik::lzss::max_encoded_size(frbm.size()) &&
-              std::string_view(TORVIK_VERSION_STRING) == torvik::VERSION_STRING;
+              std::string_view(TORVIK_VERSION_STRING) == torvik::VERSION_STRING &&
+              std::string_view(torvik::library_version()) == torvik::VERSION_STRING &&
+              lzbm.size() <= torvik::nolt::max_packed_size(frbm.size());
     try {
         torvik::nolt::pack(torvik::nolt::PackMode::Cut, stream, 0);  // no FRBM header: refused
         ok = false;
