@@ -71,6 +71,9 @@ TextView failure_message(nolt::ErrorKind refusal)
     case nolt::ErrorKind::InputTooLarge: return INPUT_TOO_LARGE.view();
     case nolt::ErrorKind::NotFrbmFile: return NOT_FRBM_FILE.view();
     case nolt::ErrorKind::NotNoltFile: return NOT_NOLT_FILE.view();
+    // A NOLT file too short for its own header is no NOLT file to the
+    // tool's users, as it always has been.
+    case nolt::ErrorKind::HeaderCutShort: return NOT_NOLT_FILE.view();
     }
     return NOT_NOLT_FILE.view();  // unreachable: every ErrorKind is listed above
 }

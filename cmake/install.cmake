@@ -1,8 +1,8 @@
-# What `cmake --install` puts under the prefix: the tool, the two libraries
+# What `cmake --install` puts under the prefix: the tool, the three libraries
 # with their public headers, the man page, the licence, a CMake package so
 # that a consumer can write
 #     find_package(torvik CONFIG REQUIRED)
-#     target_link_libraries(app PRIVATE torvik::nolt)   # or torvik::lzss
+#     target_link_libraries(app PRIVATE torvik::nolt)   # or torvik::lzss, or torvik::c
 # and a pkg-config file for projects built without CMake.
 #
 # Each rule names the component it belongs to, so that a package can take
@@ -21,7 +21,7 @@ set(TORVIK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(TARGETS torvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 install(FILES ${PROJECT_SOURCE_DIR}/man/torvik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
 # Linked to shared libraries, the tool finds them from its own folder, and
-# the containers find the codec beside them, under whatever prefix the tree
+# the containers find the codec beside them, as the C interface finds both, under whatever prefix the tree
 # is installed or unpacked; in the build tree CMake's own run paths serve.
 if(BUILD_SHARED_LIBS AND NOT WIN32)
     if(APPLE)
@@ -31,10 +31,10 @@ if(BUILD_SHARED_LIBS AND NOT WIN32)
     endif()
     file(RELATIVE_PATH libdir_from_bindir ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
     set_target_properties(torvik PROPERTIES INSTALL_RPATH ${origin}/${libdir_from_bindir})
-    set_target_properties(torvik_nolt PROPERTIES INSTALL_RPATH ${origin})
+    set_target_properties(torvik_nolt torvik_c PROPERTIES INSTALL_RPATH ${origin})
 endif()
 
-install(TARGETS torvik_lzss torvik_nolt EXPORT torvikTargets
+install(TARGETS torvik_lzss torvik_nolt torvik_c EXPORT torvikTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libraries
@@ -45,10 +45,11 @@ install(TARGETS torvik_lzss torvik_nolt EXPORT torvikTargets
 install(DIRECTORY
         ${PROJECT_SOURCE_DIR}/lzss/include/
         ${PROJECT_SOURCE_DIR}/nolt/include/
+        ${PROJECT_SOURCE_DIR}/capi/include/
         ${TORVIK_GENERATED_INCLUDE_DIR}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     COMPONENT libraries
-    FILES_MATCHING PATTERN "*.hpp")
+    FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
 
 install(EXPORT torvikTargets NAMESPACE torvik:: DESTINATION ${TORVIK_CMAKE_DIR} COMPONENT libraries)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/torvikConfig.cmake.in
@@ -75,9 +76,14 @@ else()
     set(TORVIK_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
     set(TORVIK_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
-# The containers before the codec they call, as a static link needs them.
+# Each library before those it calls, as a static link needs them.
+get_target_property(TORVIK_PC_C_NAME torvik_c OUTPUT_NAME)
 get_target_property(TORVIK_PC_NOLT_NAME torvik_nolt OUTPUT_NAME)
 get_target_property(TORVIK_PC_LZSS_NAME torvik_lzss OUTPUT_NAME)
+# A C program that links the static libraries with the C compiler names
+# the C++ runtime too: `pkg-config --libs --static` gives it.
+list(TRANSFORM TORVIK_CXX_RUNTIME_LIBRARIES PREPEND -l OUTPUT_VARIABLE TORVIK_PC_CXX_RUNTIME)
+list(JOIN TORVIK_PC_CXX_RUNTIME " " TORVIK_PC_CXX_RUNTIME)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/torvik.pc.in ${PROJECT_BINARY_DIR}/torvik.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/torvik.pc DESTINATION ${TORVIK_PKGCONFIG_DIR} COMPONENT libraries)
 

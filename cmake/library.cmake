@@ -1,4 +1,5 @@
-# What the two libraries, torvik::lzss and torvik::nolt, have in common.
+# What the libraries, torvik::lzss, torvik::nolt and torvik::c, have in
+# common.
 #
 # Each is built from an object library, compiled once, that makes the
 # library users link (static or shared, as BUILD_SHARED_LIBS says) and, if
@@ -7,13 +8,30 @@
 # only what the public headers mark; a static one is position-independent,
 # so that it links into a plug-in or another shared library.
 #
-#   torvik_add_library(NAME lzss SOURCES src/a.cpp ... [LINK torvik_x] [WITH_INTERNALS])
+#   torvik_add_library(NAME lzss SOURCES src/a.cpp ... [LINK torvik_x] [WITH_INTERNALS]
+#                      [OUTPUT_NAME name] [C_HEADERS])
 #
 # makes torvik_NAME (alias torvik::NAME), and torvik_NAME_internals with
 # WITH_INTERNALS, from the current directory's include/ (public) and src/
-# (internal).
+# (internal). The file is named OUTPUT_NAME, torvik_NAME by default. A
+# library whose public headers are C (C_HEADERS) keeps the libraries it
+# builds on, and C++20, to itself: its users need neither to compile.
+# The C++ runtime that C++ code needs and that the C compiler leaves out
+# when it links a program: the libraries that the C++ compiler links and
+# the C compiler does not (libstdc++ and libm with GCC, nothing with MSVC).
+# A C program that links the static libraries needs them named.
+set(TORVIK_CXX_RUNTIME_LIBRARIES "")
+foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
+    if(NOT library IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES AND NOT library IN_LIST TORVIK_CXX_RUNTIME_LIBRARIES)
+        list(APPEND TORVIK_CXX_RUNTIME_LIBRARIES ${library})
+    endif()
+endforeach()
+
 function(torvik_add_library)
-    cmake_parse_arguments(PARSE_ARGV 0 ARG "WITH_INTERNALS" "NAME" "SOURCES;LINK")
+    cmake_parse_arguments(PARSE_ARGV 0 ARG "WITH_INTERNALS;C_HEADERS" "NAME;OUTPUT_NAME" "SOURCES;LINK")
+    if(NOT ARG_OUTPUT_NAME)
+        set(ARG_OUTPUT_NAME torvik_${ARG_NAME})
+    endif()
     set(objects torvik_${ARG_NAME}_objects)
     set(library torvik_${ARG_NAME})
     set(internals torvik_${ARG_NAME}_internals)
@@ -39,13 +57,22 @@ function(torvik_add_library)
         $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
         $<BUILD_INTERFACE:${TORVIK_GENERATED_INCLUDE_DIR}>
         $<INSTALL_INTERFACE:include>)
-    target_compile_features(${library} PUBLIC cxx_std_20)
-    target_link_libraries(${library} PUBLIC ${ARG_LINK})
+    if(ARG_C_HEADERS)
+        target_link_libraries(${library} PRIVATE ${ARG_LINK})
+        # A shared library brings its runtime along; a static one leaves it
+        # to the program, which a C compiler links without it.
+        if(NOT BUILD_SHARED_LIBS)
+            target_link_libraries(${library} INTERFACE "$<$<LINK_LANGUAGE:C>:${TORVIK_CXX_RUNTIME_LIBRARIES}>")
+        endif()
+    else()
+        target_compile_features(${library} PUBLIC cxx_std_20)
+        target_link_libraries(${library} PUBLIC ${ARG_LINK})
+    endif()
     # The soname carries the major version: a change that breaks the ABI
     # raises it, and the CMake package promises the same (install.cmake).
     set_target_properties(${library} PROPERTIES
         EXPORT_NAME ${ARG_NAME}
-        OUTPUT_NAME torvik_${ARG_NAME}
+        OUTPUT_NAME ${ARG_OUTPUT_NAME}
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR})
 

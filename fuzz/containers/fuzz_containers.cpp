@@ -193,10 +193,14 @@ void check_compression(PackMode mode, std::span<const std::uint8_t> data)
 void check_expansion(std::span<const std::uint8_t> data)
 {
     const Run expanded = run(std::nullopt, data);
-    const bool nolt = data.size() >= LZDT_HEADER && tag_at(data, 0, 'F', 'R') && tag_at(data, 2, 'L', 'Z');
-    const bool lzbm = nolt && tag_at(data, 8, 'B', 'M');
-    if (!nolt || (lzbm && data.size() < LZBM_HEADER)) {
+    const bool nolt = data.size() >= 4 && tag_at(data, 0, 'F', 'R') && tag_at(data, 2, 'L', 'Z');
+    const bool lzbm = nolt && data.size() >= 10 && tag_at(data, 8, 'B', 'M');
+    if (!nolt) {
         check(expanded.refusal == ErrorKind::NotNoltFile && expanded.output.empty());
+        return;
+    }
+    if (data.size() < (lzbm ? LZBM_HEADER : LZDT_HEADER)) {
+        check(expanded.refusal == ErrorKind::HeaderCutShort && expanded.output.empty());
         return;
     }
     check(!expanded.refusal);

@@ -10,19 +10,13 @@ namespace torvik::nolt {
 
 namespace {
 
-constexpr std::size_t FILE_TYPE_OFFSET = 2;
-constexpr std::size_t FILE_ID_OFFSET = 6;
-constexpr std::size_t SUBTYPE_OFFSET = 8;
-constexpr std::size_t DATA_SIZE_OFFSET = 10;
-constexpr std::size_t FRBM_DESCRIPTOR_OFFSET = 8;
-constexpr std::size_t LZBM_DESCRIPTOR_OFFSET = 12;
-
 const char* describe(ErrorKind kind)
 {
     switch (kind) {
     case ErrorKind::InputTooLarge: return "input too large to compress";
     case ErrorKind::NotFrbmFile: return "input is not an FRBM file";
     case ErrorKind::NotNoltFile: return "input is not a NOLT file";
+    case ErrorKind::HeaderCutShort: return "input ends inside its NOLT header";
     }
     return "refused by the NOLT container rules";
 }
@@ -32,18 +26,11 @@ std::size_t header_size_of(Form form)
     return form == Form::Lzbm ? LZBM_HEADER_SIZE : LZDT_HEADER_SIZE;
 }
 
-Descriptor descriptor_at(std::span<const std::uint8_t> head, std::size_t offset)
-{
-    Descriptor descriptor{};
-    std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(offset), DESCRIPTOR_SIZE, descriptor.begin());
-    return descriptor;
-}
-
 /// An FRBM file is recognised by "BM" at bytes 2-3 alone; bytes 0-1 are not
 /// examined. A file shorter than the header cannot be one.
 bool is_frbm(std::span<const std::uint8_t> file)
 {
-    return file.size() >= FRBM_HEADER_SIZE && read_u16(file, FILE_TYPE_OFFSET) == TAG_BM;
+    return file.size() >= FRBM_HEADER_SIZE && file_type_of(file) == TAG_BM;
 }
 
 /// The NOLT file for the whole of `input`: its header and token stream.
@@ -71,8 +58,8 @@ std::vector<std::uint8_t> packed_file(PackMode mode, std::span<const std::uint8_
     const auto data_size = static_cast<std::uint16_t>(payload.size() & 0xFFFF);
     std::vector<std::uint8_t> file;
     if (form == Form::Lzbm) {
-        const auto header =
-            LzbmHeader{paragraphs, output_id, data_size, descriptor_at(input, FRBM_DESCRIPTOR_OFFSET)}.bytes();
+        const Descriptor descriptor = FrbmHeader::read(input.first<FRBM_HEADER_SIZE>()).descriptor;
+        const auto header = LzbmHeader{paragraphs, output_id, data_size, descriptor}.bytes();
         file.assign(header.begin(), header.end());
     } else {
         const auto header = LzdtHeader{paragraphs, output_id, data_size}.bytes();
@@ -144,7 +131,7 @@ std::vector<std::uint8_t> rebuilt_header(const Header& header, std::span<const s
     }
     // The 48-byte FRBM header plus the payload; 65,535 + 48 still fits.
     const FrbmHeader frbm{paragraphs_for(FRBM_HEADER_SIZE + std::uint64_t{header.data_size}), output_id,
-                          descriptor_at(head, LZBM_DESCRIPTOR_OFFSET)};
+                          LzbmHeader::read(head.first<LZBM_HEADER_SIZE>()).descriptor};
     const auto bytes = frbm.bytes();
     return {bytes.begin(), bytes.end()};
 }
@@ -157,22 +144,22 @@ Error::~Error() = default;
 
 Header read_header(std::span<const std::uint8_t> file_start)
 {
-    if (file_start.size() < LZDT_HEADER_SIZE || read_u16(file_start, 0) != TAG_FR ||
-        read_u16(file_start, FILE_TYPE_OFFSET) != TAG_LZ) {
+    if (signature_of(file_start) != TAG_FR || file_type_of(file_start) != TAG_LZ) {
         throw Error(ErrorKind::NotNoltFile);
     }
-    Header header;
     // Any subtype but "BM" is read as the LZDT form; "DT" is not required.
-    header.form = read_u16(file_start, SUBTYPE_OFFSET) == TAG_BM ? Form::Lzbm : Form::Lzdt;
-    header.paragraphs = read_u16(file_start, PARAGRAPHS_OFFSET);
-    header.file_id = read_u16(file_start, FILE_ID_OFFSET);
-    header.data_size = read_u16(file_start, DATA_SIZE_OFFSET);
-    // An LZBM header cut short has lost part of the descriptor that the
-    // rebuilt FRBM header needs.
-    if (file_start.size() < header_size_of(header.form)) {
-        throw Error(ErrorKind::NotNoltFile);
+    // A header cut short would leave fields unknown, and in the LZBM form
+    // part of the descriptor that the rebuilt FRBM header needs.
+    const Form form = subtype_of(file_start) == TAG_BM ? Form::Lzbm : Form::Lzdt;
+    if (file_start.size() < header_size_of(form)) {
+        throw Error(ErrorKind::HeaderCutShort);
     }
-    return header;
+    if (form == Form::Lzdt) {
+        const LzdtHeader lzdt = LzdtHeader::read(file_start.first<LZDT_HEADER_SIZE>());
+        return {Form::Lzdt, lzdt.file_id, lzdt.paragraphs, lzdt.data_size};
+    }
+    const LzbmHeader lzbm = LzbmHeader::read(file_start.first<LZBM_HEADER_SIZE>());
+    return {Form::Lzbm, lzbm.file_id, lzbm.paragraphs, lzbm.data_size};
 }
 
 void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id,
@@ -184,6 +171,12 @@ void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, s
     bool ended = false;
     const std::vector<std::uint8_t> data = read_up_to(input, MAX_PACK_INPUT_SIZE + 1, ended);
     output.write(packed_file(mode, data, output_id, observer));
+}
+
+void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id)
+{
+    lzss::EncodeObserver quiet;
+    pack_file(mode, input, output, output_id, quiet);
 }
 
 ExpandedSizes unpack_file(lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id)

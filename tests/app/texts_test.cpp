@@ -40,7 +40,8 @@ TEST(Texts, EveryFormOfEveryTextSaysTheSame)
         texts.emplace_back("failure " + std::to_string(static_cast<int>(failure)),
                            messages::failure_message(failure));
     }
-    for (const ErrorKind refusal : {ErrorKind::InputTooLarge, ErrorKind::NotFrbmFile, ErrorKind::NotNoltFile}) {
+    for (const ErrorKind refusal : {ErrorKind::InputTooLarge, ErrorKind::NotFrbmFile, ErrorKind::NotNoltFile,
+                                    ErrorKind::HeaderCutShort}) {
         texts.emplace_back("refusal " + std::to_string(static_cast<int>(refusal)),
                            messages::failure_message(refusal));
     }

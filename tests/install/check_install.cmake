@@ -1,8 +1,12 @@
 # Installs the build into a fresh prefix, checks what landed there, runs the
-# installed tool, and builds and runs a consumer against the installed
-# CMake package, and again with pkg-config's flags alone where pkg-config
-# is found. Called by ctest with -DBUILD_DIR= -DWORK_DIR= -DCONSUMER_DIR=
-# -DCXX= -DCXX_FLAGS= -DCONFIG= -DLIBDIR= -DVERSION= -DPKG_CONFIG=.
+# installed tool, and builds and runs a C++ consumer and a C consumer
+# against the installed CMake package, and again with pkg-config's flags
+# alone where pkg-config is found; the C consumer must make the installed
+# tool's files. Called by ctest with -DBUILD_DIR= -DWORK_DIR=
+# -DCONSUMER_DIR= -DC_CONSUMER_DIR= -DCXX= -DCXX_FLAGS= -DCC= -DC_FLAGS=
+# -DC_LINK_FLAGS= -DSHARED= -DCONFIG= -DLIBDIR= -DVERSION= -DPKG_CONFIG=.
+# The consumers are compiled and linked with the build's own flags, so that
+# a sanitizer build links them with the sanitizers' runtimes.
 file(REMOVE_RECURSE ${WORK_DIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
@@ -29,6 +33,7 @@ set(public_headers
     torvik/lzss/encoder.hpp
     torvik/lzss/format.hpp
     torvik/nolt/container.hpp
+    torvik/torvik.h
     torvik/version.hpp)
 if(NOT installed_headers STREQUAL public_headers)
     message(FATAL_ERROR "installed headers: ${installed_headers}\nexpected: ${public_headers}")
@@ -51,6 +56,25 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer --config ${CONFIG})
 find_program(consumer NAMES consumer PATHS ${WORK_DIR}/consumer ${WORK_DIR}/consumer/${CONFIG} NO_DEFAULT_PATH)
 run(${consumer})
+
+# The C consumer, a project of C alone, writes its sample; the installed
+# tool makes its files from it, which the consumer must make too.
+run(${CMAKE_COMMAND} -S ${C_CONSUMER_DIR} -B ${WORK_DIR}/c_consumer
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${CC}
+    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${C_LINK_FLAGS}" -DCMAKE_BUILD_TYPE=${CONFIG})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/c_consumer --config ${CONFIG})
+find_program(c_consumer NAMES c_consumer PATHS ${WORK_DIR}/c_consumer ${WORK_DIR}/c_consumer/${CONFIG}
+    NO_DEFAULT_PATH)
+set(c_files ${WORK_DIR}/c_files)
+file(MAKE_DIRECTORY ${c_files})
+run(${c_consumer} write ${c_files})
+foreach(switch c e f)
+    foreach(step "${switch}5;sample.frb;sample.${switch}.nlt" "d5;sample.${switch}.nlt;sample.${switch}.out")
+        execute_process(COMMAND ${prefix}/bin/torvik ${step} WORKING_DIRECTORY ${c_files}
+            OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+endforeach()
+run(${c_consumer} check ${c_files})
 
 # The same consumer built by the compiler alone, as a Makefile would build
 # it, with the flags that the installed torvik.pc gives and nothing else.
@@ -75,3 +99,19 @@ separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
 run(${CXX} ${cxx_flags} -std=c++20 -o ${WORK_DIR}/pkg_config_consumer ${CONSUMER_DIR}/main.cpp ${pc_flags}
     -Wl,-rpath,${prefix}/${LIBDIR})
 run(${WORK_DIR}/pkg_config_consumer)
+
+# The C consumer by the C compiler alone, as C11 this time: static libraries
+# need the C++ runtime that `--static` adds, shared ones bring it along.
+if(SHARED)
+    set(static_option "")
+else()
+    set(static_option --static)
+endif()
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs ${static_option} torvik OUTPUT_VARIABLE pc_c_flags
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "pkg-config --cflags --libs ${static_option} torvik: ${pc_c_flags}")
+separate_arguments(pc_c_flags UNIX_COMMAND "${pc_c_flags}")
+separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS} ${C_LINK_FLAGS}")
+run(${CC} ${c_flags} -std=c11 -pedantic-errors -Wall -Wextra -Werror
+    -o ${WORK_DIR}/pkg_config_c_consumer ${C_CONSUMER_DIR}/main.c ${pc_c_flags} -Wl,-rpath,${prefix}/${LIBDIR})
+run(${WORK_DIR}/pkg_config_c_consumer check ${c_files})

@@ -1,6 +1,8 @@
 // The in-memory NOLT API must follow the same rules as the tool: the same
 // header bytes, the same size limit and refusals, reported as exceptions.
 #include "nolt_files.hpp"
+#include "test_data.hpp"
+#include "test_source.hpp"
 #include "worked_streams.hpp"
 
 #include "torvik/lzss/decoder.hpp"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -82,7 +85,7 @@ TEST(NoltApi, RefusesWhatTheToolRefuses)
     EXPECT_EQ(refusal_of([&] { torvik::nolt::pack(PackMode::Forced, too_large, 0); }), ErrorKind::InputTooLarge);
     EXPECT_EQ(refusal_of([&] { torvik::nolt::pack(PackMode::Cut, too_large, 0); }), ErrorKind::InputTooLarge);
     EXPECT_EQ(refusal_of([&] { torvik::nolt::pack(PackMode::Cut, short_bm, 0); }), ErrorKind::NotFrbmFile);
-    EXPECT_EQ(refusal_of([&] { torvik::nolt::unpack(bytes_of("FRLZ short"), 0); }), ErrorKind::NotNoltFile);
+    EXPECT_EQ(refusal_of([&] { torvik::nolt::unpack(bytes_of("FRLZ short"), 0); }), ErrorKind::HeaderCutShort);
     EXPECT_EQ(refusal_of([&] { torvik::nolt::unpack(frbm_file({}, 0), 0); }), ErrorKind::NotNoltFile);
 
     // The largest input is accepted; its data size wraps to 0.
@@ -114,10 +117,92 @@ TEST(NoltApi, ReadsTheHeaderFieldsOfBothForms)
     EXPECT_EQ(lzbm_header.file_id, 9);
     EXPECT_EQ(lzbm_header.paragraphs, (lzbm.size() + 15) / 16);
     EXPECT_EQ(lzbm_header.data_size, original.size() - 48);
+}
 
-    EXPECT_EQ(refusal_of([&] { torvik::nolt::read_header(std::span(lzdt).first(11)); }), ErrorKind::NotNoltFile);
-    EXPECT_EQ(refusal_of([&] { torvik::nolt::read_header(std::span(lzbm).first(51)); }), ErrorKind::NotNoltFile);
-    EXPECT_EQ(refusal_of([&] { torvik::nolt::read_header(original); }), ErrorKind::NotNoltFile);
+// A file that begins with "FR" "LZ" and ends inside its header is a NOLT
+// file cut short, which a caller must be able to tell from a file of
+// another kind; before the four bytes of its tags it cannot be told from
+// one. Every length up to the whole header is tried, since the edges are
+// where a reader slips, and expansion refuses each as reading does.
+TEST(NoltApi, AHeaderCutShortIsToldFromAFileOfAnotherKind)
+{
+    const Bytes lzdt = torvik::nolt::pack(PackMode::Forced, bytes_of("ABCABCABCABC"), 1);
+    const Bytes frbm = frbm_file(bytes_of("tile tile tile tile tile"), 1);
+    const Bytes lzbm = torvik::nolt::pack(PackMode::Auto, frbm, 1);
+    struct Case {
+        const char* form;
+        const Bytes& file;
+        std::size_t header_size;  // written out here, not taken from the library
+    };
+    for (const Case& c : {Case{"LZDT", lzdt, 12}, Case{"LZBM", lzbm, 52}}) {
+        for (std::size_t length = 0; length < c.header_size; ++length) {
+            SCOPED_TRACE(std::string(c.form) + " cut to " + std::to_string(length) + " bytes");
+            const std::span<const std::uint8_t> cut = std::span(c.file).first(length);
+            const ErrorKind expected = length < 4 ? ErrorKind::NotNoltFile : ErrorKind::HeaderCutShort;
+            EXPECT_EQ(refusal_of([&] { torvik::nolt::read_header(cut); }), expected);
+            EXPECT_EQ(refusal_of([&] { torvik::nolt::unpack(cut, 1); }), expected);
+        }
+        EXPECT_NO_THROW(torvik::nolt::read_header(std::span(c.file).first(c.header_size))) << c.form;
+    }
+    EXPECT_EQ(refusal_of([&] { torvik::nolt::read_header(frbm); }), ErrorKind::NotNoltFile);
+    EXPECT_EQ(refusal_of([&] { torvik::nolt::read_header(bytes_of("FRDT but not LZ")); }), ErrorKind::NotNoltFile);
+}
+
+// The public header sizes are where the token stream of each form begins
+// and where an FRBM file's payload does: a caller that slices files by them
+// gets the stream and the payload exactly.
+TEST(NoltApi, TheHeaderSizesAreWhereStreamsAndPayloadsBegin)
+{
+    const Bytes payload = bytes_of("payload payload payload payload");
+    const Bytes frbm = frbm_file(payload, 2);
+    const Bytes stream = torvik::lzss::encode(payload);
+    const Bytes lzdt = torvik::nolt::pack(PackMode::Cut, frbm, 2);
+    const Bytes lzbm = torvik::nolt::pack(PackMode::Auto, frbm, 2);
+    EXPECT_EQ(Bytes(lzdt.begin() + torvik::nolt::LZDT_HEADER_SIZE, lzdt.end()), stream);
+    EXPECT_EQ(Bytes(lzbm.begin() + torvik::nolt::LZBM_HEADER_SIZE, lzbm.end()), stream);
+    EXPECT_EQ(Bytes(frbm.begin() + torvik::nolt::FRBM_HEADER_SIZE, frbm.end()), payload);
+}
+
+// A caller sizes its buffer by max_packed_size: no input in any mode may
+// need more, and input with nothing repeated in it needs all of it.
+TEST(NoltApi, MaxPackedSizeBoundsEveryModeAndIsReached)
+{
+    for (const std::size_t size : {0U, 1U, 7U, 8U, 9U, 47U, 48U, 49U, 4095U, 4096U, 4097U, 21999U}) {
+        SCOPED_TRACE("input of " + std::to_string(size) + " unrepeated bytes");
+        const Bytes data = torvik::test::unrepeated_bytes(size);
+        EXPECT_EQ(torvik::nolt::pack(PackMode::Forced, data, 0).size(), torvik::nolt::max_packed_size(size));
+        const Bytes frbm = frbm_file(data, 0);
+        for (const PackMode mode : {PackMode::Cut, PackMode::Auto, PackMode::Forced}) {
+            EXPECT_LE(torvik::nolt::pack(mode, frbm, 0).size(), torvik::nolt::max_packed_size(frbm.size()));
+        }
+    }
+    // The largest input, random: hardly anything repeats.
+    const Bytes largest = torvik::test::make_data(torvik::test::DataKind::Random, torvik::nolt::MAX_PACK_INPUT_SIZE, 5);
+    EXPECT_LE(torvik::nolt::pack(PackMode::Forced, largest, 0).size(),
+              torvik::nolt::max_packed_size(torvik::nolt::MAX_PACK_INPUT_SIZE));
+}
+
+/// Keeps whatever it is given.
+class CollectingSink final : public torvik::lzss::ByteSink {
+public:
+    void write(std::span<const std::uint8_t> bytes) override { written.insert(written.end(), bytes.begin(), bytes.end()); }
+
+    Bytes written;
+};
+
+// pack_file without an observer is pack_file, not a look-alike: the same
+// file for each mode and ID, read in small pieces from a source.
+TEST(NoltApi, PackFileWithoutAnObserverWritesWhatPackMakes)
+{
+    const Bytes frbm = frbm_file(bytes_of("tile tile tile tile tile"), 4);
+    for (const PackMode mode : {PackMode::Cut, PackMode::Auto, PackMode::Forced}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        torvik::test::TestSource source(frbm);
+        source.in_chunks_of(5);
+        CollectingSink sink;
+        torvik::nolt::pack_file(mode, source, sink, 0x0304);
+        EXPECT_EQ(sink.written, torvik::nolt::pack(mode, frbm, 0x0304));
+    }
 }
 
 // An expansion tells the size it produced beside the size the header

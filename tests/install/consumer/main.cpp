@@ -1,11 +1,15 @@
 // Makes a NOLT file of each form in memory and reads it back through the
-// installed headers and libraries; exit status 0 only if all of it agrees.
+// installed headers and libraries, and through the C interface, whose
+// header must serve C++ too; exit status 0 only if all of it agrees.
 #include <torvik/lzss/decoder.hpp>
 #include <torvik/lzss/encoder.hpp>
 #include <torvik/lzss/format.hpp>
 #include <torvik/nolt/container.hpp>
+#include <torvik/torvik.h>
 #include <torvik/version.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -31,7 +35,16 @@ int main()
     bool ok = lzbm.size() > 52 && header.form == torvik::nolt::Form::Lzbm && header.data_size == 300 &&
               back.bytes == frbm && back.sizes.agree() && torvik::lzss::decode(stream) == frbm &&
               stream.size() <= torvik::lzss::max_encoded_size(frbm.size()) &&
-              std::string_view(TORVIK_VERSION_STRING) == torvik::VERSION_STRING;
+              std::string_view(TORVIK_VERSION_STRING) == torvik::VERSION_STRING &&
+              std::string_view(torvik::library_version()) == torvik::VERSION_STRING &&
+              lzbm.size() <= torvik::nolt::max_packed_size(frbm.size());
+
+    std::vector<std::uint8_t> from_c(torvik_pack_bound(frbm.size()));
+    std::size_t from_c_size = 0;
+    ok = ok &&
+         torvik_pack(TORVIK_PACK_AUTO, frbm.data(), frbm.size(), 9, from_c.data(), from_c.size(), &from_c_size) ==
+             TORVIK_OK &&
+         from_c_size == lzbm.size() && std::equal(lzbm.begin(), lzbm.end(), from_c.begin());
     try {
         torvik::nolt::pack(torvik::nolt::PackMode::Cut, stream, 0);  // no FRBM header: refused
         ok = false;

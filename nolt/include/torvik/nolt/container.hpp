@@ -22,7 +22,9 @@
 #include "torvik/export.hpp"
 #include "torvik/lzss/byte_stream.hpp"
 #include "torvik/lzss/encoder.hpp"
+#include "torvik/lzss/format.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -43,14 +45,32 @@ enum class Form {
     Lzbm,  // an FRBM file's payload, 52-byte header keeping its descriptor
 };
 
+/// The headers' sizes: a NOLT file's token stream starts after the first
+/// two, and an FRBM file's payload after the third.
+inline constexpr std::size_t LZDT_HEADER_SIZE = 12;
+inline constexpr std::size_t LZBM_HEADER_SIZE = 52;
+inline constexpr std::size_t FRBM_HEADER_SIZE = 48;
+
 /// The largest input that compression accepts. The header's data size keeps
 /// only 16 bits, so a 65,536-byte payload is recorded as 0.
 inline constexpr std::uint64_t MAX_PACK_INPUT_SIZE = 65536;
 
+/// The largest NOLT file that compressing `input_size` bytes can give, in
+/// any mode: the LZDT header and every byte a literal. Above
+/// MAX_PACK_INPUT_SIZE it is a size that no compression reaches, since
+/// such an input is refused.
+constexpr std::uint64_t max_packed_size(std::uint64_t input_size)
+{
+    // The LZBM form saves more on its payload, 48 bytes shorter, than its
+    // header costs beyond the LZDT header's 12.
+    return LZDT_HEADER_SIZE + lzss::max_encoded_size(input_size);
+}
+
 enum class ErrorKind {
-    InputTooLarge,  // compression input over MAX_PACK_INPUT_SIZE bytes
-    NotFrbmFile,    // mode Cut, and the input is no FRBM file
-    NotNoltFile,    // expansion input without "FR" "LZ", or too short for its header
+    InputTooLarge,   // compression input over MAX_PACK_INPUT_SIZE bytes
+    NotFrbmFile,     // mode Cut, and the input is no FRBM file
+    NotNoltFile,     // expansion input that does not begin with "FR" "LZ"
+    HeaderCutShort,  // expansion input that begins with "FR" "LZ" but ends inside its header
 };
 
 /// An input that the container rules refuse.
@@ -74,9 +94,12 @@ struct Header {
 };
 
 /// Reads the header at the start of a NOLT file, without expanding
-/// anything: `file_start` needs to hold the header alone (12 bytes for the
-/// LZDT form, 52 for the LZBM form), though more does no harm. Throws
-/// NotNoltFile for anything else.
+/// anything: `file_start` needs to hold the header alone, though more does
+/// no harm. Throws NotNoltFile if it does not begin with "FR" "LZ", and
+/// HeaderCutShort if it ends before its form's header does
+/// (LZDT_HEADER_SIZE bytes, or LZBM_HEADER_SIZE once bytes 8-9 say "BM"):
+/// given the first LZBM_HEADER_SIZE bytes of a file, or all of a shorter
+/// one, that means the file itself is cut short.
 TORVIK_NOLT_API Header read_header(std::span<const std::uint8_t> file_start);
 
 /// Compresses `input` into a NOLT file on `output`; progress and statistics
@@ -86,6 +109,10 @@ TORVIK_NOLT_API Header read_header(std::span<const std::uint8_t> file_start);
 /// writing anything.
 TORVIK_NOLT_API void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output,
                                std::uint16_t output_id, lzss::EncodeObserver& observer);
+
+/// The same, for callers that need no reports.
+TORVIK_NOLT_API void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output,
+                               std::uint16_t output_id);
 
 /// What an expansion found.
 struct ExpandedSizes {
@@ -99,8 +126,8 @@ struct ExpandedSizes {
 
 /// Expands the NOLT file `input` onto `output`, rebuilding an FRBM header
 /// with `output_id` for the LZBM form. The stream is expanded to the end of
-/// the input, whatever the header records. Throws NotNoltFile before
-/// writing anything.
+/// the input, whatever the header records. Throws as read_header does,
+/// before writing anything.
 TORVIK_NOLT_API ExpandedSizes unpack_file(lzss::ByteSource& input, lzss::ByteSink& output,
                                           std::uint16_t output_id);
 

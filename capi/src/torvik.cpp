@@ -1,0 +1,246 @@
+// The C interface over the NOLT library. Each call checks its arguments,
+// makes spans of the caller's buffers, calls the C++ function and turns its
+// result, or whatever it throws, into a status: an exception must never
+// unwind into a C caller's frames, where it is undefined what happens.
+//
+// Compression makes its file in memory first, as the C++ pack() does, so
+// that a refused or oversized result writes nothing. Expansion writes
+// straight into the caller's buffer and only counts what goes past its
+// end, so that asking for the size needed costs no memory of the size of
+// the result; an expansion can be nine times as large as its input.
+#include "torvik/torvik.h"
+
+#include "torvik/nolt/container.hpp"
+#include "torvik/version.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <new>
+#include <span>
+#include <vector>
+
+namespace {
+
+using torvik::nolt::ErrorKind;
+
+// The C header spells the C++ facts again, for C; they must agree.
+static_assert(TORVIK_LZDT_HEADER_SIZE == torvik::nolt::LZDT_HEADER_SIZE);
+static_assert(TORVIK_LZBM_HEADER_SIZE == torvik::nolt::LZBM_HEADER_SIZE);
+static_assert(TORVIK_FRBM_HEADER_SIZE == torvik::nolt::FRBM_HEADER_SIZE);
+static_assert(TORVIK_MAX_PACK_INPUT_SIZE == torvik::nolt::MAX_PACK_INPUT_SIZE);
+
+int status_of(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::InputTooLarge: return TORVIK_ERROR_INPUT_TOO_LARGE;
+    case ErrorKind::NotFrbmFile: return TORVIK_ERROR_NOT_FRBM_FILE;
+    case ErrorKind::NotNoltFile: return TORVIK_ERROR_NOT_NOLT_FILE;
+    case ErrorKind::HeaderCutShort: return TORVIK_ERROR_HEADER_CUT_SHORT;
+    }
+    return TORVIK_ERROR_INTERNAL;  // unreachable: every ErrorKind is listed above
+}
+
+/// Runs `call` and gives its status, or the status of what it threw.
+template <typename Call>
+int guarded(Call&& call) noexcept
+{
+    try {
+        return call();
+    } catch (const torvik::nolt::Error& refusal) {
+        return status_of(refusal.kind());
+    } catch (const std::bad_alloc&) {
+        return TORVIK_ERROR_OUT_OF_MEMORY;
+    } catch (...) {
+        return TORVIK_ERROR_INTERNAL;
+    }
+}
+
+/// A buffer that a pointer and a size may describe: a null pointer only
+/// with size 0.
+bool valid_buffer(const void* data, std::size_t size)
+{
+    return data != nullptr || size == 0;
+}
+
+/// Whether two buffers share a byte. Pointers into different objects are
+/// compared through std::less, which orders every pointer.
+bool overlap(const void* first, std::size_t first_size, const void* second, std::size_t second_size)
+{
+    if (first_size == 0 || second_size == 0) {
+        return false;
+    }
+    const auto* a = static_cast<const std::uint8_t*>(first);
+    const auto* b = static_cast<const std::uint8_t*>(second);
+    const std::less<const std::uint8_t*> before;
+    return before(a, b + second_size) && before(b, a + first_size);
+}
+
+/// The checks that torvik_pack and torvik_unpack share; output_size is set
+/// to 0 before anything else, so that a failure never leaves it stale.
+bool valid_conversion(const void* input, std::size_t input_size, const void* output, std::size_t output_capacity,
+                      std::size_t* output_size)
+{
+    if (output_size == nullptr) {
+        return false;
+    }
+    *output_size = 0;
+    return valid_buffer(input, input_size) && valid_buffer(output, output_capacity) &&
+           !overlap(input, input_size, output, output_capacity);
+}
+
+std::span<const std::uint8_t> bytes_of(const void* data, std::size_t size)
+{
+    return size == 0 ? std::span<const std::uint8_t>() : std::span(static_cast<const std::uint8_t*>(data), size);
+}
+
+/// The caller's input, read once from start to end.
+class InputSource final : public torvik::lzss::ByteSource {
+public:
+    explicit InputSource(std::span<const std::uint8_t> input) : rest_(input) {}
+
+    std::size_t read(std::span<std::uint8_t> buffer) override
+    {
+        const std::size_t count = std::min(buffer.size(), rest_.size());
+        std::copy_n(rest_.begin(), count, buffer.begin());
+        rest_ = rest_.subspan(count);
+        return count;
+    }
+
+private:
+    std::span<const std::uint8_t> rest_;  // not yet read
+};
+
+/// Writes into the caller's buffer as far as it reaches, and counts every
+/// byte it is given, so that the size needed is known when it does not fit.
+class OutputSink final : public torvik::lzss::ByteSink {
+public:
+    OutputSink(void* output, std::size_t capacity) : output_(static_cast<std::uint8_t*>(output)), capacity_(capacity)
+    {
+    }
+
+    void write(std::span<const std::uint8_t> bytes) override
+    {
+        if (total_ < capacity_) {
+            const std::size_t count = std::min<std::uint64_t>(bytes.size(), capacity_ - total_);
+            std::copy_n(bytes.begin(), count, output_ + total_);
+        }
+        total_ += bytes.size();
+    }
+
+    /// Every byte given, in the buffer or not.
+    std::uint64_t total() const { return total_; }
+    bool fits() const { return total_ <= capacity_; }
+
+private:
+    std::uint8_t* output_;
+    std::size_t capacity_;
+    std::uint64_t total_ = 0;
+};
+
+/// A length for *output_size; on a system whose size_t cannot hold it, the
+/// largest size_t, which no buffer there can have.
+std::size_t as_size(std::uint64_t length)
+{
+    return static_cast<std::size_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::size_t>::max()));
+}
+
+}  // namespace
+
+extern "C" {
+
+size_t torvik_pack_bound(size_t input_size)
+{
+    if (input_size > TORVIK_MAX_PACK_INPUT_SIZE) {
+        return 0;
+    }
+    return static_cast<std::size_t>(torvik::nolt::max_packed_size(input_size));
+}
+
+int torvik_pack(torvik_pack_mode mode, const void* input, size_t input_size, uint16_t output_id, void* output,
+                size_t output_capacity, size_t* output_size)
+{
+    if (!valid_conversion(input, input_size, output, output_capacity, output_size)) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    torvik::nolt::PackMode pack_mode{};
+    switch (mode) {
+    case TORVIK_PACK_CUT: pack_mode = torvik::nolt::PackMode::Cut; break;
+    case TORVIK_PACK_AUTO: pack_mode = torvik::nolt::PackMode::Auto; break;
+    case TORVIK_PACK_FORCED: pack_mode = torvik::nolt::PackMode::Forced; break;
+    default: return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    return guarded([&] {
+        const std::vector<std::uint8_t> file = torvik::nolt::pack(pack_mode, bytes_of(input, input_size), output_id);
+        if (file.size() > output_capacity) {
+            *output_size = file.size();
+            return TORVIK_ERROR_OUTPUT_TOO_SMALL;
+        }
+        std::copy(file.begin(), file.end(), static_cast<std::uint8_t*>(output));
+        *output_size = file.size();
+        return TORVIK_OK;
+    });
+}
+
+int torvik_unpack_with_sizes(const void* input, size_t input_size, uint16_t output_id, void* output,
+                             size_t output_capacity, size_t* output_size, torvik_expanded_sizes* sizes)
+{
+    if (!valid_conversion(input, input_size, output, output_capacity, output_size)) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    return guarded([&] {
+        InputSource source(bytes_of(input, input_size));
+        OutputSink sink(output, output_capacity);
+        const torvik::nolt::ExpandedSizes found = torvik::nolt::unpack_file(source, sink, output_id);
+        if (sizes != nullptr) {
+            *sizes = {found.payload_size, found.data_size, found.agree() ? 1 : 0};
+        }
+        *output_size = as_size(sink.total());
+        return sink.fits() ? TORVIK_OK : TORVIK_ERROR_OUTPUT_TOO_SMALL;
+    });
+}
+
+int torvik_unpack(const void* input, size_t input_size, uint16_t output_id, void* output, size_t output_capacity,
+                  size_t* output_size)
+{
+    return torvik_unpack_with_sizes(input, input_size, output_id, output, output_capacity, output_size, nullptr);
+}
+
+int torvik_read_header(const void* input, size_t input_size, torvik_header* header)
+{
+    if (header == nullptr || !valid_buffer(input, input_size)) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    return guarded([&] {
+        const torvik::nolt::Header found = torvik::nolt::read_header(bytes_of(input, input_size));
+        header->form = found.form == torvik::nolt::Form::Lzbm ? TORVIK_FORM_LZBM : TORVIK_FORM_LZDT;
+        header->file_id = found.file_id;
+        header->paragraphs = found.paragraphs;
+        header->data_size = found.data_size;
+        return TORVIK_OK;
+    });
+}
+
+const char* torvik_version(void)
+{
+    return torvik::library_version();
+}
+
+const char* torvik_error_name(int status)
+{
+    switch (status) {
+    case TORVIK_OK: return "TORVIK_OK";
+    case TORVIK_ERROR_INPUT_TOO_LARGE: return "TORVIK_ERROR_INPUT_TOO_LARGE";
+    case TORVIK_ERROR_NOT_FRBM_FILE: return "TORVIK_ERROR_NOT_FRBM_FILE";
+    case TORVIK_ERROR_NOT_NOLT_FILE: return "TORVIK_ERROR_NOT_NOLT_FILE";
+    case TORVIK_ERROR_OUTPUT_TOO_SMALL: return "TORVIK_ERROR_OUTPUT_TOO_SMALL";
+    case TORVIK_ERROR_OUT_OF_MEMORY: return "TORVIK_ERROR_OUT_OF_MEMORY";
+    case TORVIK_ERROR_INVALID_ARGUMENT: return "TORVIK_ERROR_INVALID_ARGUMENT";
+    case TORVIK_ERROR_HEADER_CUT_SHORT: return "TORVIK_ERROR_HEADER_CUT_SHORT";
+    case TORVIK_ERROR_INTERNAL: return "TORVIK_ERROR_INTERNAL";
+    default: return "unknown status";
+    }
+}
+
+}  // extern "C"
