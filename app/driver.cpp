@@ -196,10 +196,12 @@ int convert(const Command& command)
             print_warning(messages::SIZE_MISMATCH_WARNING.view());
         }
     } else {
-        ConsoleReport report;
-        lzss::EncodeObserver quiet_report;
-        nolt::pack_file(pack_mode(command.mode), input, output, *id,
-                        command.quiet ? quiet_report : static_cast<lzss::EncodeObserver&>(report));
+        if (command.quiet) {
+            nolt::pack_file(pack_mode(command.mode), input, output, *id);
+        } else {
+            ConsoleReport report;
+            nolt::pack_file(pack_mode(command.mode), input, output, *id, report);
+        }
         output.finish();
     }
     if (!command.quiet) {
@@ -228,7 +230,7 @@ std::size_t read_into(lzss::ByteSource& input, std::span<std::uint8_t> buffer)
 int list(const Command& command)
 {
     // Only the header is read as such; the rest is counted, never expanded.
-    constexpr std::size_t LONGEST_HEADER = 52;
+    constexpr std::size_t LONGEST_HEADER = nolt::LZBM_HEADER_SIZE;
     InputFile input(command.input);
     std::vector<std::uint8_t> buffer(64 * 1024);
     const std::size_t head_size = read_into(input, std::span(buffer).first(LONGEST_HEADER));
