@@ -60,22 +60,25 @@ void write_or_fail(ConsoleStream* stream, TextView text)
     }
 }
 
-/// A message on a line of its own after an empty one.
-bool write_message(ConsoleStream& stream, TextView message)
-{
-    // Whatever the run printed so far comes first on a shared console.
-    if (ConsoleStream* const texts = texts_stream(); texts != nullptr && texts != &stream) {
-        std::fflush(texts->file);
-    }
-    return write_to(stream, LINE_FEED.view()) && write_to(stream, message) && write_to(stream, LINE_FEED.view());
-}
-
+/// Hands what the stream holds to the system; false if it, or any write to
+/// the stream before, failed.
 bool flush(ConsoleStream& stream)
 {
-    if (!stream.taken && std::fflush(stream.file) != 0) {
+    if (!stream.taken && (std::fflush(stream.file) != 0 || std::ferror(stream.file) != 0)) {
         stream.failed = true;
     }
     return stream.taken || !stream.failed;
+}
+
+/// A message on a line of its own after an empty one.
+bool write_message(ConsoleStream& stream, TextView message)
+{
+    // Whatever the run printed so far comes first on a shared console. A
+    // failure there counts when the texts' stream is next written.
+    if (ConsoleStream* const texts = texts_stream(); texts != nullptr && texts != &stream) {
+        flush(*texts);
+    }
+    return write_to(stream, LINE_FEED.view()) && write_to(stream, message) && write_to(stream, LINE_FEED.view());
 }
 
 }  // namespace
