@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvik::cli_test {
@@ -38,19 +39,15 @@ protected:
 
 TEST_F(OtherCommandsTest, HelpAndVersionAloneSucceedOnStandardOutput)
 {
-    for (const std::string option : {"-h", "--help"}) {
+    const std::vector<std::pair<std::string, Bytes>> alone = {
+        {"-h", usage_screen()},
+        {"--help", usage_screen()},
+        {"-V", version_line()},
+        {"--version", version_line()},
+    };
+    for (const auto& [option, text] : alone) {
         SCOPED_TRACE(option);
-        const ProcessResult result = run_tool({option});
-        EXPECT_EQ(result.exit_code, 0);
-        EXPECT_EQ(result.stdout_bytes, console_text(usage_screen()));
-        EXPECT_EQ(result.stderr_bytes, "");
-    }
-    for (const std::string option : {"-V", "--version"}) {
-        SCOPED_TRACE(option);
-        const ProcessResult result = run_tool({option});
-        EXPECT_EQ(result.exit_code, 0);
-        EXPECT_EQ(result.stdout_bytes, console_text(version_line()));
-        EXPECT_EQ(result.stderr_bytes, "");
+        expect_success(run_tool({option}), text);
     }
     // Anything more, or anything else, is the usage screen as ever.
     const std::vector<std::vector<std::string>> others = {
