@@ -92,34 +92,19 @@ Result unpack(std::span<const std::uint8_t> data)
     }
 }
 
-/// The same operations over a source that hands out `chunk` bytes a read
-/// and a sink that keeps what it is given. A refusal must come before
-/// anything is written, and no source is asked again once it has ended.
-Result pack_file(PackMode mode, std::span<const std::uint8_t> data, std::size_t chunk)
+/// An operation over a source that hands out `chunk` bytes a read and a
+/// sink that keeps what it is given; `operation(source, sink)` returns the
+/// sizes of an expansion, or zeros. A refusal must come before anything is
+/// written, and no source is asked again once it has ended.
+template <typename Operation>
+Result through_streams(std::span<const std::uint8_t> data, std::size_t chunk, const Operation& operation)
 {
     torvik::test::TestSource source(data);
     source.in_chunks_of(chunk);
     torvik::test::CollectingSink sink;
     Result result;
     try {
-        torvik::nolt::pack_file(mode, source, sink, ID);
-    } catch (const torvik::nolt::Error& refusal) {
-        check(sink.written.empty());
-        result = refused(refusal);
-    }
-    check(source.reads_after_end() == 0);
-    result.bytes = std::move(sink.written);
-    return result;
-}
-
-Result unpack_file(std::span<const std::uint8_t> data, std::size_t chunk)
-{
-    torvik::test::TestSource source(data);
-    source.in_chunks_of(chunk);
-    torvik::test::CollectingSink sink;
-    Result result;
-    try {
-        const torvik::nolt::ExpandedSizes sizes = torvik::nolt::unpack_file(source, sink, ID);
+        const torvik::nolt::ExpandedSizes sizes = operation(source, sink);
         result.data_size = sizes.data_size;
         result.payload_size = sizes.payload_size;
     } catch (const torvik::nolt::Error& refusal) {
@@ -129,6 +114,21 @@ Result unpack_file(std::span<const std::uint8_t> data, std::size_t chunk)
     check(source.reads_after_end() == 0);
     result.bytes = std::move(sink.written);
     return result;
+}
+
+Result pack_file(PackMode mode, std::span<const std::uint8_t> data, std::size_t chunk)
+{
+    return through_streams(data, chunk, [&](torvik::lzss::ByteSource& source, torvik::lzss::ByteSink& sink) {
+        torvik::nolt::pack_file(mode, source, sink, ID);
+        return torvik::nolt::ExpandedSizes{};
+    });
+}
+
+Result unpack_file(std::span<const std::uint8_t> data, std::size_t chunk)
+{
+    return through_streams(data, chunk, [](torvik::lzss::ByteSource& source, torvik::lzss::ByteSink& sink) {
+        return torvik::nolt::unpack_file(source, sink, ID);
+    });
 }
 
 bool is_frbm(std::span<const std::uint8_t> data)
