@@ -6,10 +6,14 @@
 # and a pkg-config file for projects built without CMake.
 #
 # Each rule names the component it belongs to, so that a package can take
-# what suits its platform (packaging.cmake):
+# what suits its platform (packaging.cmake), as Debian splits a library:
 #   tool           the executable
 #   manual         its man page
-#   libraries      the libraries, their headers, the CMake and pkg-config files
+#   runtime        the shared libraries that programs load (none in a static
+#                  build)
+#   development    what building against the libraries needs: the headers,
+#                  the static libraries or the shared ones' unversioned
+#                  links, the CMake package and torvik.pc
 #   documentation  the README
 #   licence        the licence, under the name it has in the sources
 include(GNUInstallDirs)
@@ -21,8 +25,9 @@ set(TORVIK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(TARGETS torvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 install(FILES ${PROJECT_SOURCE_DIR}/man/torvik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
 # Linked to shared libraries, the tool finds them from its own folder, and
-# the containers find the codec beside them, as the C interface finds both, under whatever prefix the tree
-# is installed or unpacked; in the build tree CMake's own run paths serve.
+# the containers and the C interface find the libraries they call beside
+# them, under whatever prefix the tree is installed or unpacked; in the
+# build tree CMake's own run paths serve.
 if(BUILD_SHARED_LIBS AND NOT WIN32)
     if(APPLE)
         set(origin @loader_path)
@@ -35,9 +40,9 @@ if(BUILD_SHARED_LIBS AND NOT WIN32)
 endif()
 
 install(TARGETS torvik_lzss torvik_nolt torvik_c EXPORT torvikTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT libraries
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
 )
 # The public headers alone: each library's include/ folder, and the two that
@@ -48,10 +53,10 @@ install(DIRECTORY
         ${PROJECT_SOURCE_DIR}/capi/include/
         ${TORVIK_GENERATED_INCLUDE_DIR}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-    COMPONENT libraries
+    COMPONENT development
     FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
 
-install(EXPORT torvikTargets NAMESPACE torvik:: DESTINATION ${TORVIK_CMAKE_DIR} COMPONENT libraries)
+install(EXPORT torvikTargets NAMESPACE torvik:: DESTINATION ${TORVIK_CMAKE_DIR} COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/torvikConfig.cmake.in
     ${PROJECT_BINARY_DIR}/torvikConfig.cmake INSTALL_DESTINATION ${TORVIK_CMAKE_DIR})
 # The same promise as the libraries' soname: any 1.x serves where 1.0 was
@@ -59,21 +64,24 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/torvikConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/torvikConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/torvikConfig.cmake ${PROJECT_BINARY_DIR}/torvikConfigVersion.cmake
-    DESTINATION ${TORVIK_CMAKE_DIR} COMPONENT libraries)
+    DESTINATION ${TORVIK_CMAKE_DIR} COMPONENT development)
 
-# torvik.pc finds the prefix from its own place, ${pcfiledir}, so that the
-# same file serves under any prefix the tree is installed or unpacked to,
-# the Debian package's among them. Only folders that are set as absolute
-# paths are written as they stand.
-if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR} OR IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
-    set(TORVIK_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
-    set(TORVIK_PC_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR})
-    set(TORVIK_PC_INCLUDEDIR ${CMAKE_INSTALL_FULL_INCLUDEDIR})
+# torvik.pc names the prefix that it is installed under, as it stands:
+# pkg-config leaves out the system's own folders only when they are spelt
+# so, and so never prints -I/usr/include for a package installed in /usr.
+# That prefix is known only when installing (`cmake --install --prefix`
+# chooses another, and a package stages its tree elsewhere), so the file is
+# made then. A tree moved after installing, or unpacked from a package
+# elsewhere, is found through PKG_CONFIG_SYSROOT_DIR or
+# --define-variable=prefix=.
+if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR})
+    set(TORVIK_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 else()
-    file(RELATIVE_PATH prefix_from_pcfiledir /${TORVIK_PKGCONFIG_DIR} /)
-    string(REGEX REPLACE "/$" "" prefix_from_pcfiledir ${prefix_from_pcfiledir})
-    set(TORVIK_PC_PREFIX "\${pcfiledir}/${prefix_from_pcfiledir}")
     set(TORVIK_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
+    set(TORVIK_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+else()
     set(TORVIK_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
 # Each library before those it calls, as a static link needs them.
@@ -84,8 +92,15 @@ get_target_property(TORVIK_PC_LZSS_NAME torvik_lzss OUTPUT_NAME)
 # the C++ runtime too: `pkg-config --libs --static` gives it.
 list(TRANSFORM TORVIK_CXX_RUNTIME_LIBRARIES PREPEND -l OUTPUT_VARIABLE TORVIK_PC_CXX_RUNTIME)
 list(JOIN TORVIK_PC_CXX_RUNTIME " " TORVIK_PC_CXX_RUNTIME)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/torvik.pc.in ${PROJECT_BINARY_DIR}/torvik.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/torvik.pc DESTINATION ${TORVIK_PKGCONFIG_DIR} COMPONENT libraries)
+# The prefix stays a placeholder in the first pass, for the second, at
+# install time.
+set(TORVIK_PC_PREFIX "@TORVIK_PC_PREFIX@")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/torvik.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/torvik.pc.in @ONLY)
+install(CODE "
+    set(TORVIK_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${PROJECT_BINARY_DIR}/pkgconfig/torvik.pc.in\" \"${PROJECT_BINARY_DIR}/pkgconfig/torvik.pc\" @ONLY)
+    " COMPONENT development)
+install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/torvik.pc DESTINATION ${TORVIK_PKGCONFIG_DIR} COMPONENT development)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)

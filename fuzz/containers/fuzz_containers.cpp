@@ -1,29 +1,29 @@
-// Arbitrary files through the container layer in every mode, as the tool
-// runs it: on real (temporary) files. The expectations are worked out here
-// from the file layouts, not from the library's own helpers:
+// Arbitrary bytes through the container layer in every mode, in memory, so
+// that a run costs what the coding costs and no more. The expectations are
+// worked out here from the file layouts, not from the library's own
+// helpers:
 //   - a refusal comes for exactly the inputs that the rules refuse, and
-//     before any output;
+//     with its own kind;
 //   - every header field of a NOLT file agrees with the input and with the
-//     file's own length;
+//     file's own length, and reading the header back gives the same fields;
 //   - expanding it again gives back the payload, behind a rebuilt FRBM
 //     header for the LZBM form;
 //   - expanding any file that reads as a NOLT file writes the header that
-//     its fields call for, and reports the sizes it wrote.
-#include "files.hpp"
+//     its fields call for, and reports the sizes it wrote;
+//   - the operations over a source and a sink, read in small pieces, write
+//     what their in-memory forms return, and refuse what they refuse.
+// The tool's files layer has a target of its own (fuzz/files).
 #include "nolt_files.hpp"
+#include "test_sink.hpp"
+#include "test_source.hpp"
 #include "torvik/nolt/container.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace {
@@ -51,93 +51,84 @@ unsigned u16_at(std::span<const std::uint8_t> bytes, std::size_t offset)
 
 bool tag_at(std::span<const std::uint8_t> bytes, std::size_t offset, char first, char second)
 {
-    return bytes[offset] == static_cast<std::uint8_t>(first) && bytes[offset + 1] == static_cast<std::uint8_t>(second);
+    return bytes.size() >= offset + 2 && bytes[offset] == static_cast<std::uint8_t>(first) &&
+           bytes[offset + 1] == static_cast<std::uint8_t>(second);
 }
 
-/// A folder of this process's own for the two files of every run, removed
-/// when the process ends.
-class WorkFolder {
-public:
-    WorkFolder()
-    {
-        std::random_device entropy;
-        path_ = std::filesystem::temp_directory_path() /
-                ("torvik-fuzz-" + std::to_string(entropy()) + "-" + std::to_string(entropy()));
-        check(std::filesystem::create_directory(path_));
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-const std::filesystem::path& work_folder()
-{
-    static const WorkFolder folder;
-    return folder.path();
-}
-
-void write_whole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
-{
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    check(static_cast<bool>(stream));
-}
-
-Bytes read_whole(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    check(static_cast<bool>(stream));
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-/// One run of pack_file (a mode) or unpack_file (no mode) on temporary
-/// files: what it wrote, its sizes for an expansion, or its refusal.
-struct Run {
-    Bytes output;
+/// What an operation gave: its bytes and, for an expansion, its sizes, or
+/// its refusal.
+struct Result {
+    Bytes bytes;
     std::optional<ErrorKind> refusal;
-    torvik::nolt::ExpandedSizes sizes;
+    std::uint16_t data_size = 0;     // of an expansion, as the header records it
+    std::uint64_t payload_size = 0;  // of an expansion, as the stream gave it
+
+    bool operator==(const Result&) const = default;
 };
 
-Run run(std::optional<PackMode> mode, std::span<const std::uint8_t> data)
+Result refused(const torvik::nolt::Error& refusal)
 {
-    const std::filesystem::path input_path = work_folder() / "in.bin";
-    const std::filesystem::path output_path = work_folder() / "out.bin";
-    write_whole(input_path, data);
-    // A fresh output each time: a refused run leaves one as it finds it.
-    std::filesystem::remove(output_path);
-
-    Run result;
-    {
-        torvik::app::InputFile input(input_path);
-        torvik::app::OutputFile output(output_path, input);
-        try {
-            if (mode) {
-                torvik::lzss::EncodeObserver quiet;
-                torvik::nolt::pack_file(*mode, input, output, ID, quiet);
-            } else {
-                result.sizes = torvik::nolt::unpack_file(input, output, ID);
-            }
-            output.finish();
-            output.keep();
-        } catch (const torvik::nolt::Error& refusal) {
-            result.refusal = refusal.kind();
-        }
-    }
-    // A refused run removes the output that it made.
-    check(std::filesystem::exists(output_path) == !result.refusal);
-    if (!result.refusal) {
-        result.output = read_whole(output_path);
-    }
+    Result result;
+    result.refusal = refusal.kind();
     return result;
+}
+
+Result pack(PackMode mode, std::span<const std::uint8_t> data)
+{
+    try {
+        return {torvik::nolt::pack(mode, data, ID), std::nullopt, 0, 0};
+    } catch (const torvik::nolt::Error& refusal) {
+        return refused(refusal);
+    }
+}
+
+Result unpack(std::span<const std::uint8_t> data)
+{
+    try {
+        torvik::nolt::Unpacked unpacked = torvik::nolt::unpack(data, ID);
+        return {std::move(unpacked.bytes), std::nullopt, unpacked.sizes.data_size, unpacked.sizes.payload_size};
+    } catch (const torvik::nolt::Error& refusal) {
+        return refused(refusal);
+    }
+}
+
+/// An operation over a source that hands out `chunk` bytes a read and a
+/// sink that keeps what it is given; `operation(source, sink)` returns the
+/// sizes of an expansion, or zeros. A refusal must come before anything is
+/// written, and no source is asked again once it has ended.
+template <typename Operation>
+Result through_streams(std::span<const std::uint8_t> data, std::size_t chunk, const Operation& operation)
+{
+    torvik::test::TestSource source(data);
+    source.in_chunks_of(chunk);
+    torvik::test::CollectingSink sink;
+    Result result;
+    try {
+        const torvik::nolt::ExpandedSizes sizes = operation(source, sink);
+        result.data_size = sizes.data_size;
+        result.payload_size = sizes.payload_size;
+    } catch (const torvik::nolt::Error& refusal) {
+        check(sink.written.empty());
+        result = refused(refusal);
+    }
+    check(source.reads_after_end() == 0);
+    result.bytes = std::move(sink.written);
+    return result;
+}
+
+Result pack_file(PackMode mode, std::span<const std::uint8_t> data, std::size_t chunk)
+{
+    return through_streams(data, chunk, [&](torvik::lzss::ByteSource& source, torvik::lzss::ByteSink& sink) {
+        torvik::nolt::pack_file(mode, source, sink, ID);
+        return torvik::nolt::ExpandedSizes{};
+    });
+}
+
+Result unpack_file(std::span<const std::uint8_t> data, std::size_t chunk)
+{
+    return through_streams(data, chunk, [](torvik::lzss::ByteSource& source, torvik::lzss::ByteSink& sink) {
+        return torvik::nolt::unpack_file(source, sink, ID);
+    });
 }
 
 bool is_frbm(std::span<const std::uint8_t> data)
@@ -153,23 +144,24 @@ Bytes rebuilt_frbm_header(std::span<const std::uint8_t> descriptor, unsigned dat
     return torvik::test::as_vector(torvik::test::frbm_header(paragraphs, ID, torvik::test::as_string(descriptor)));
 }
 
-void check_compression(PackMode mode, std::span<const std::uint8_t> data)
+/// Compresses `data` in `mode`, checks the result, and returns it.
+Result check_compression(PackMode mode, std::span<const std::uint8_t> data)
 {
-    const Run packed = run(mode, data);
+    Result packed = pack(mode, data);
     const bool frbm = mode != PackMode::Forced && is_frbm(data);
     if (data.size() > torvik::nolt::MAX_PACK_INPUT_SIZE) {
-        check(packed.refusal == ErrorKind::InputTooLarge && packed.output.empty());
-        return;
+        check(packed.refusal == ErrorKind::InputTooLarge);
+        return packed;
     }
     if (mode == PackMode::Cut && !frbm) {
-        check(packed.refusal == ErrorKind::NotFrbmFile && packed.output.empty());
-        return;
+        check(packed.refusal == ErrorKind::NotFrbmFile);
+        return packed;
     }
     check(!packed.refusal);
 
     const bool lzbm = frbm && mode == PackMode::Auto;
     const std::span<const std::uint8_t> payload = frbm ? data.subspan(FRBM_HEADER) : data;
-    const Bytes& file = packed.output;
+    const Bytes& file = packed.bytes;
     check(file.size() >= (lzbm ? LZBM_HEADER : LZDT_HEADER));
     check(tag_at(file, 0, 'F', 'R') && tag_at(file, 2, 'L', 'Z'));
     check(u16_at(file, 4) == (file.size() + 15) / 16);
@@ -182,39 +174,47 @@ void check_compression(PackMode mode, std::span<const std::uint8_t> data)
     // Nothing costs more than a literal, and a flag byte per eight.
     const std::size_t stream_size = file.size() - (lzbm ? LZBM_HEADER : LZDT_HEADER);
     check(stream_size <= payload.size() + (payload.size() + 7) / 8);
+    check(file.size() <= torvik::nolt::max_packed_size(data.size()));
 
-    const Run expanded = run(std::nullopt, file);
-    check(!expanded.refusal && expanded.sizes.agree() && expanded.sizes.payload_size == payload.size());
+    const torvik::nolt::Header header = torvik::nolt::read_header(file);
+    check(header.form == (lzbm ? torvik::nolt::Form::Lzbm : torvik::nolt::Form::Lzdt));
+    check(header.file_id == ID && header.paragraphs == u16_at(file, 4) && header.data_size == u16_at(file, 10));
+
+    const Result expanded = unpack(file);
+    check(!expanded.refusal && expanded.payload_size == payload.size() && expanded.data_size == u16_at(file, 10));
     Bytes expected = lzbm ? rebuilt_frbm_header(data.subspan(8, FRBM_HEADER - 8), u16_at(file, 10)) : Bytes{};
     expected.insert(expected.end(), payload.begin(), payload.end());
-    check(expanded.output == expected);
+    check(expanded.bytes == expected);
+    return packed;
 }
 
-void check_expansion(std::span<const std::uint8_t> data)
+/// Expands `data` as a NOLT file, checks the result, and returns it.
+Result check_expansion(std::span<const std::uint8_t> data)
 {
-    const Run expanded = run(std::nullopt, data);
-    const bool nolt = data.size() >= 4 && tag_at(data, 0, 'F', 'R') && tag_at(data, 2, 'L', 'Z');
-    const bool lzbm = nolt && data.size() >= 10 && tag_at(data, 8, 'B', 'M');
+    Result expanded = unpack(data);
+    const bool nolt = tag_at(data, 0, 'F', 'R') && tag_at(data, 2, 'L', 'Z');
+    const bool lzbm = nolt && tag_at(data, 8, 'B', 'M');
     if (!nolt) {
-        check(expanded.refusal == ErrorKind::NotNoltFile && expanded.output.empty());
-        return;
+        check(expanded.refusal == ErrorKind::NotNoltFile);
+        return expanded;
     }
     if (data.size() < (lzbm ? LZBM_HEADER : LZDT_HEADER)) {
-        check(expanded.refusal == ErrorKind::HeaderCutShort && expanded.output.empty());
-        return;
+        check(expanded.refusal == ErrorKind::HeaderCutShort);
+        return expanded;
     }
     check(!expanded.refusal);
     const unsigned data_size = u16_at(data, 10);
-    check(expanded.sizes.data_size == data_size);
+    check(expanded.data_size == data_size);
     const std::size_t header_size = lzbm ? FRBM_HEADER : 0;
-    check(expanded.output.size() == header_size + expanded.sizes.payload_size);
+    check(expanded.bytes.size() == header_size + expanded.payload_size);
     if (lzbm) {
         const Bytes header = rebuilt_frbm_header(data.subspan(LZDT_HEADER, FRBM_HEADER - 8), data_size);
-        check(std::equal(header.begin(), header.end(), expanded.output.begin()));
+        check(std::equal(header.begin(), header.end(), expanded.bytes.begin()));
     }
     // A reference of two bytes gives at most 18: no stream expands further.
     const std::size_t stream_size = data.size() - (lzbm ? LZBM_HEADER : LZDT_HEADER);
-    check(expanded.sizes.payload_size <= 9 * std::uint64_t{stream_size});
+    check(expanded.payload_size <= 9 * std::uint64_t{stream_size});
+    return expanded;
 }
 
 }  // namespace
@@ -226,9 +226,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
     const std::span<const std::uint8_t> bytes(data, size);
-    for (const PackMode mode : {PackMode::Cut, PackMode::Auto, PackMode::Forced}) {
-        check_compression(mode, bytes);
+    constexpr PackMode MODES[] = {PackMode::Cut, PackMode::Auto, PackMode::Forced};
+    std::vector<Result> packed;
+    for (const PackMode mode : MODES) {
+        packed.push_back(check_compression(mode, bytes));
     }
-    check_expansion(bytes);
+    const Result expanded = check_expansion(bytes);
+
+    // Through a source and a sink: one mode, and the size of the reads, as
+    // the input's length picks them, since each costs a coding run more and
+    // the fuzzer varies lengths enough.
+    const std::size_t mode = size % 3;
+    const std::size_t chunk = 1 + size % 61;
+    check(pack_file(MODES[mode], bytes, chunk) == packed[mode]);
+    check(unpack_file(bytes, chunk) == expanded);
     return 0;
 }

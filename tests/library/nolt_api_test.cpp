@@ -2,6 +2,7 @@
 // header bytes, the same size limit and refusals, reported as exceptions.
 #include "nolt_files.hpp"
 #include "test_data.hpp"
+#include "test_sink.hpp"
 #include "test_source.hpp"
 #include "worked_streams.hpp"
 
@@ -182,14 +183,6 @@ TEST(NoltApi, MaxPackedSizeBoundsEveryModeAndIsReached)
               torvik::nolt::max_packed_size(torvik::nolt::MAX_PACK_INPUT_SIZE));
 }
 
-/// Keeps whatever it is given.
-class CollectingSink final : public torvik::lzss::ByteSink {
-public:
-    void write(std::span<const std::uint8_t> bytes) override { written.insert(written.end(), bytes.begin(), bytes.end()); }
-
-    Bytes written;
-};
-
 // pack_file without an observer is pack_file, not a look-alike: the same
 // file for each mode and ID, read in small pieces from a source.
 TEST(NoltApi, PackFileWithoutAnObserverWritesWhatPackMakes)
@@ -199,7 +192,7 @@ TEST(NoltApi, PackFileWithoutAnObserverWritesWhatPackMakes)
         SCOPED_TRACE(static_cast<int>(mode));
         torvik::test::TestSource source(frbm);
         source.in_chunks_of(5);
-        CollectingSink sink;
+        torvik::test::CollectingSink sink;
         torvik::nolt::pack_file(mode, source, sink, 0x0304);
         EXPECT_EQ(sink.written, torvik::nolt::pack(mode, frbm, 0x0304));
     }
