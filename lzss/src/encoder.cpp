@@ -5,6 +5,7 @@
 #include "memory_io.hpp"
 #include "window.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <span>
@@ -30,7 +31,9 @@ public:
     EncodeStats run();
 
 private:
-    void add_item();
+    /// Adds the item for cur_pos_ to the group, from match_, and returns
+    /// the bytes it covers: 1 for a literal, the length of a reference.
+    int add_item();
     void end_group();
     /// Reads up to `step` bytes in behind the look-ahead, sliding the window
     /// one position per byte; returns how many arrived.
@@ -48,6 +51,7 @@ private:
 
     Window window_{};  // all zero: part of the format
     MatchTrees trees_{window_};
+    Match match_{};    // what the insertion of cur_pos_ found
 
     // Flag byte, then up to eight items of one or two bytes.
     std::array<std::uint8_t, 1 + 8 * 2> code_buffer_{};
@@ -82,17 +86,10 @@ EncodeStats Encoder::run()
     for (int i = 1; i <= MAX_MATCH; ++i) {
         trees_.tree_insert(START_POS - i);
     }
-    trees_.tree_insert(START_POS);
+    match_ = trees_.tree_insert(START_POS);
 
     while (lookahead_len_ > 0) {
-        // A match may reach past the end of the input into stale window
-        // bytes; cut it to the data that is really there.
-        if (trees_.match_len > lookahead_len_) {
-            trees_.match_len = lookahead_len_;
-        }
-        add_item();
-
-        const int step = trees_.match_len;  // bytes the item covers
+        const int step = add_item();
         const int arrived = refill(step);
         stats_.bytes_in += static_cast<std::uint64_t>(arrived);
         if (stats_.bytes_in > next_progress_) {
@@ -110,22 +107,26 @@ EncodeStats Encoder::run()
     return stats_;
 }
 
-void Encoder::add_item()
+int Encoder::add_item()
 {
-    if (trees_.match_len < MIN_MATCH) {
-        trees_.match_len = 1;
+    // A match may reach past the end of the input into stale window bytes;
+    // the item keeps to the data that is really there.
+    const int length = std::min(match_.length, lookahead_len_);
+    int covered = 1;
+    if (length < MIN_MATCH) {
         code_buffer_[0] |= flag_mask_;
         code_buffer_[at(code_fill_++)] = window_[at(cur_pos_)];
     } else {
-        const int position = trees_.match_pos;
+        const int position = match_.position;
         code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(position & 0xFF);
-        code_buffer_[at(code_fill_++)] =
-            static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (trees_.match_len - MIN_MATCH));
+        code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (length - MIN_MATCH));
+        covered = length;
     }
     flag_mask_ = static_cast<std::uint8_t>(flag_mask_ << 1);
     if (flag_mask_ == 0) {
         end_group();
     }
+    return covered;
 }
 
 void Encoder::end_group()
@@ -157,7 +158,7 @@ int Encoder::refill(int step)
             }
             oldest = (oldest + 1) & POSITION_MASK;
             // The current position is always MAX_MATCH behind the oldest.
-            trees_.tree_insert((oldest - MAX_MATCH) & POSITION_MASK);
+            match_ = trees_.tree_insert((oldest - MAX_MATCH) & POSITION_MASK);
         }
         arrived += static_cast<int>(bytes.size());
     }
@@ -175,7 +176,7 @@ void Encoder::drain(int count)
         slide();
         --lookahead_len_;
         if (lookahead_len_ != 0) {
-            trees_.tree_insert(cur_pos_);
+            match_ = trees_.tree_insert(cur_pos_);
         }
     }
 }

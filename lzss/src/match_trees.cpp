@@ -67,7 +67,7 @@ void MatchTrees::settle_run()
     run_latest_ = NO_NODE;
 }
 
-bool MatchTrees::insert_as_known_string(int pos)
+Match MatchTrees::insert_as_known_string(int pos)
 {
     // While a repeat goes on (a run of one byte, a long copy of earlier
     // data), each string equals the string one position after the node
@@ -79,33 +79,35 @@ bool MatchTrees::insert_as_known_string(int pos)
     if (parent_of(candidate) == NO_NODE ||
         std::memcmp(&window_[static_cast<std::size_t>(candidate)], &window_[static_cast<std::size_t>(pos)],
                     MAX_MATCH) != 0) {
-        return false;
+        return {};
     }
-    match_pos = candidate;
-    match_len = MAX_MATCH;
+    const Match match{candidate, MAX_MATCH};
     if (candidate == last_insert_) {
         // A string equal to the one just before it: a run of one byte
         // value, held as a whole from here on.
         run_node_ = candidate;
         run_latest_ = pos;
-        return true;
+        return match;
     }
     // Equal strings, equal prefixes.
     prefix_[static_cast<std::size_t>(pos)] = prefix_[static_cast<std::size_t>(candidate)];
     replace_node(candidate, pos);
     last_insert_ = pos;
     last_full_match_ = candidate;
-    return true;
+    return match;
 }
 
-void MatchTrees::insert_into_tree(int pos)
+Match MatchTrees::insert_into_tree(int pos)
 {
     if (run_node_ != NO_NODE) {
         settle_run();
     }
     // The shortcut's own test, before a call: most insertions fail it.
-    if (last_full_match_ != NO_NODE && pos == ((last_insert_ + 1) & POSITION_MASK) && insert_as_known_string(pos)) {
-        return;
+    if (last_full_match_ != NO_NODE && pos == ((last_insert_ + 1) & POSITION_MASK)) {
+        const Match known = insert_as_known_string(pos);
+        if (known.length != 0) {
+            return known;
+        }
     }
     const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
     const std::uint64_t key_prefix = ordered_prefix(key);
@@ -113,7 +115,7 @@ void MatchTrees::insert_into_tree(int pos)
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
     int best_len = 0;
-    int best_pos = match_pos;
+    int best_pos = NO_NODE;
 
     int node = root_of(key[0]);
     std::size_t direction = RIGHT;  // a root hangs its tree on its right link
@@ -146,10 +148,9 @@ void MatchTrees::insert_into_tree(int pos)
             break;
         }
     }
-    match_pos = best_pos;
-    match_len = best_len;
     last_insert_ = pos;
     last_full_match_ = best_len == MAX_MATCH ? best_pos : NO_NODE;
+    return {best_pos, best_len};
 }
 
 void MatchTrees::replace_node(int old_node, int new_node)

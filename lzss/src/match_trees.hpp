@@ -70,6 +70,14 @@
 
 namespace torvik::lzss {
 
+/// What an insertion found: the longest common beginning, up to MAX_MATCH
+/// bytes, of the new string with any string of its tree, and the node that
+/// holds it (the one met first on the way down, among equal lengths).
+struct Match {
+    int position = WINDOW_SIZE;  // window position of that string; WINDOW_SIZE (no node) when length is 0
+    int length = 0;              // 0 (the tree was empty) to MAX_MATCH
+};
+
 class MatchTrees {
 public:
     /// Marks an empty link; it is no window position.
@@ -84,18 +92,16 @@ public:
     void tree_reset();
 
     /// Adds `pos`, which must be in no tree, to the tree of its first byte,
-    /// and sets match_pos and match_len to the longest match on the way down.
-    /// match_len is 0, and match_pos unchanged, when that tree was empty.
-    void tree_insert(int pos)
+    /// and returns the longest match met on the way down.
+    Match tree_insert(int pos)
     {
         // Inside a run, which is all the work there is for a byte of it.
         if (run_node_ != NO_NODE && continues_run(pos)) {
-            match_pos = run_latest_;
-            match_len = MAX_MATCH;
+            const Match match{run_latest_, MAX_MATCH};
             run_latest_ = pos;
-            return;
+            return match;
         }
-        insert_into_tree(pos);
+        return insert_into_tree(pos);
     }
 
     /// Takes `pos` out of its tree; does nothing for a position in no tree.
@@ -108,9 +114,6 @@ public:
         }
         remove_from_tree(pos);
     }
-
-    int match_pos = 0;  // window position of the best match of the last insertion
-    int match_len = 0;  // its length, 0 to MAX_MATCH; the encoder may clamp it
 
     // Read-only views of the links, for checking the trees' shape; they show
     // a run held as a whole as if it were settled.
@@ -135,12 +138,13 @@ private:
 
     /// tree_insert for a position that does not continue the run held as
     /// a whole, if there is one: that run is settled first.
-    void insert_into_tree(int pos);
+    Match insert_into_tree(int pos);
     /// tree_remove for a position that may be in a tree.
     void remove_from_tree(int pos);
     /// The insertion shortcut for a string that a known node already holds;
     /// only for a `pos` just after the last insertion, which replaced a node.
-    bool insert_as_known_string(int pos);
+    /// The match found, or a length of 0 where the shortcut does not apply.
+    Match insert_as_known_string(int pos);
     /// Whether inserting `pos` continues the run held as a whole: the run's
     /// latest string is MAX_MATCH copies of one byte, and so is the next
     /// one when its one new byte, its last, is that byte again.

@@ -18,6 +18,7 @@
 
 namespace {
 
+using torvik::lzss::Match;
 using torvik::lzss::MatchTrees;
 using torvik::lzss::MAX_MATCH;
 using torvik::lzss::START_POS;
@@ -36,11 +37,13 @@ public:
         left_.fill(NO_NODE);
     }
 
-    void insert(int pos)
+    /// The longest match on the way down, the first met among equal ones;
+    /// no node when the tree was empty.
+    Match insert(int pos)
     {
         left_[at(pos)] = NO_NODE;
         right_[at(pos)] = NO_NODE;
-        match_len = 0;
+        Match match{NO_NODE, 0};
         int node = WINDOW_SIZE + 1 + window_[at(pos)];
         bool go_right = true;
         for (;;) {
@@ -48,16 +51,15 @@ public:
             if (link == NO_NODE) {
                 link = pos;
                 parent_[at(pos)] = node;
-                return;
+                return match;
             }
             node = link;
             int n = 1;
             while (n < MAX_MATCH && window_[at(pos + n)] == window_[at(node + n)]) {
                 ++n;
             }
-            if (n > match_len) {
-                match_pos = node;
-                match_len = n;
+            if (n > match.length) {
+                match = {node, n};
             }
             if (n == MAX_MATCH) {
                 parent_[at(pos)] = parent_[at(node)];
@@ -68,7 +70,7 @@ public:
                 const int up = parent_[at(node)];
                 (right_[at(up)] == node ? right_[at(up)] : left_[at(up)]) = pos;
                 parent_[at(node)] = NO_NODE;
-                return;
+                return match;
             }
             go_right = window_[at(pos + n)] > window_[at(node + n)];
         }
@@ -108,9 +110,6 @@ public:
     int right(int node) const { return right_[at(node)]; }
     int parent(int node) const { return parent_[at(node)]; }
 
-    int match_pos = 0;
-    int match_len = 0;
-
 private:
     static std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -144,11 +143,11 @@ void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
     Window window{};
     MatchTrees fast(window);
     PlainTrees plain(window);
-    const auto expect_same_match = [&](int pos) {
-        ASSERT_EQ(fast.match_len, plain.match_len) << "at position " << pos;
-        if (plain.match_len != 0) {
-            ASSERT_EQ(fast.match_pos, plain.match_pos) << "at position " << pos;
-        }
+    const auto insert_both = [&](int pos) {
+        const Match found = fast.tree_insert(pos);
+        const Match wanted = plain.insert(pos);
+        ASSERT_EQ(found.length, wanted.length) << "at position " << pos;
+        ASSERT_EQ(found.position, wanted.position) << "at position " << pos;
     };
 
     // The look-ahead, then the seeding of the positions before it.
@@ -157,14 +156,10 @@ void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
         window[static_cast<std::size_t>(START_POS + i)] = data[next++];
     }
     for (int i = 1; i <= MAX_MATCH; ++i) {
-        fast.tree_insert(START_POS - i);
-        plain.insert(START_POS - i);
-        expect_same_match(START_POS - i);
+        insert_both(START_POS - i);
     }
     int cur = START_POS;
-    fast.tree_insert(cur);
-    plain.insert(cur);
-    expect_same_match(cur);
+    insert_both(cur);
 
     // Slide: remove the oldest position, store the next byte there (and in
     // the mirror), insert the new current position; at the end, slide on
@@ -182,9 +177,7 @@ void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
         }
         oldest = (oldest + 1) % WINDOW_SIZE;
         cur = (cur + 1) % WINDOW_SIZE;
-        fast.tree_insert(cur);
-        plain.insert(cur);
-        expect_same_match(cur);
+        insert_both(cur);
     };
     while (next < data.size()) {
         slide(true);
