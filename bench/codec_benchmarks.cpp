@@ -42,7 +42,7 @@
 
 namespace {
 
-using torvik::bench::Input;
+using torvik::corpus::Input;
 
 /// How each benchmark is run unless the command line says otherwise: a short
 /// warm-up, then three measurements of at least 0.2 s each, of which the
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     // The benchmarks refer to the inputs, which live until the end of main.
     std::vector<Input> corpus;
     try {
-        corpus = torvik::bench::load_corpus(torvik::bench::source_corpus_dir());
+        corpus = torvik::corpus::load_corpus(torvik::corpus::source_corpus_dir());
         check_round_trips(corpus);
     } catch (const std::exception& failure) {
         std::cerr << "torvik_bench: " << failure.what() << '\n';

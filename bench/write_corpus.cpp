@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     try {
         const std::filesystem::path folder(argv[1]);
         std::filesystem::create_directories(folder);
-        for (const torvik::bench::Input& input : torvik::bench::load_corpus(torvik::bench::source_corpus_dir())) {
+        for (const torvik::corpus::Input& input : torvik::corpus::load_corpus(torvik::corpus::source_corpus_dir())) {
             std::string name = input.name();
             std::replace(name.begin(), name.end(), '/', '-');
             std::ofstream file(folder / (name + ".bin"), std::ios::binary);

@@ -211,8 +211,8 @@ TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
 // wrapping the ring.
 TEST(ReferenceTrees, AgreeWithThePlainTreesOnTheCorpusKindsWithRuns)
 {
-    const std::vector<torvik::bench::Sample> samples = torvik::bench::load_samples(torvik::bench::source_corpus_dir());
-    for (const torvik::bench::Sample& sample : samples) {
+    const std::vector<torvik::corpus::Sample> samples = torvik::corpus::load_samples(torvik::corpus::source_corpus_dir());
+    for (const torvik::corpus::Sample& sample : samples) {
         if (sample.kind == "zeros" || sample.kind == "runs" || sample.kind == "tiles" || sample.kind == "x86_64") {
             SCOPED_TRACE(sample.kind);
             slide_both_like_the_encoder(sample.bytes);

@@ -8,7 +8,7 @@
 #include <span>
 #include <stdexcept>
 
-namespace torvik::bench {
+namespace torvik::corpus {
 
 namespace {
 
@@ -352,7 +352,7 @@ std::string Input::name() const
 
 std::filesystem::path source_corpus_dir()
 {
-    return TORVIK_BENCH_CORPUS_DIR;
+    return TORVIK_CORPUS_DIR;
 }
 
 std::vector<Sample> load_samples(const std::filesystem::path& corpus_dir)
@@ -385,4 +385,4 @@ std::vector<Input> load_corpus(const std::filesystem::path& corpus_dir)
     return inputs;
 }
 
-}  // namespace torvik::bench
+}  // namespace torvik::corpus
