@@ -119,47 +119,80 @@ private:
     std::array<int, WINDOW_SIZE + 1> parent_{};
 };
 
-/// Every link of both, for the positions in a tree and for the roots. The
-/// links of a position in no tree are stale by design and not compared.
-void expect_same_links(const MatchTrees& fast, const PlainTrees& plain)
+/// Whether both hold the same links, for the positions in a tree and for
+/// the roots; the first link that differs otherwise. The links of a position
+/// in no tree are stale by design and not compared.
+testing::AssertionResult same_links(const MatchTrees& fast, const PlainTrees& plain)
 {
+    const auto differ = [](const char* link, int node, int found, int wanted) {
+        return testing::AssertionFailure()
+               << link << " of " << node << " is " << found << " in the fast trees, " << wanted << " in the plain ones";
+    };
     for (int node = 0; node < WINDOW_SIZE; ++node) {
-        ASSERT_EQ(fast.parent(node), plain.parent(node)) << "parent of " << node;
-        if (plain.parent(node) != NO_NODE) {
-            ASSERT_EQ(fast.left(node), plain.left(node)) << "left of " << node;
-            ASSERT_EQ(fast.right(node), plain.right(node)) << "right of " << node;
+        if (fast.parent(node) != plain.parent(node)) {
+            return differ("parent", node, fast.parent(node), plain.parent(node));
+        }
+        if (plain.parent(node) == NO_NODE) {
+            continue;
+        }
+        if (fast.left(node) != plain.left(node)) {
+            return differ("left child", node, fast.left(node), plain.left(node));
+        }
+        if (fast.right(node) != plain.right(node)) {
+            return differ("right child", node, fast.right(node), plain.right(node));
         }
     }
     for (int b = 0; b < 256; ++b) {
-        ASSERT_EQ(fast.top(static_cast<std::uint8_t>(b)), plain.right(MatchTrees::root_of(static_cast<std::uint8_t>(b))))
-            << "root of " << b;
+        const auto first_byte = static_cast<std::uint8_t>(b);
+        if (fast.top(first_byte) != plain.right(MatchTrees::root_of(first_byte))) {
+            return differ("top node of the tree", b, fast.top(first_byte), plain.right(MatchTrees::root_of(first_byte)));
+        }
     }
+    return testing::AssertionSuccess();
 }
 
 /// Drives both trees over `data` as the encoder drives them and checks that
-/// they agree on every match result and, now and then, on every link.
-void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
+/// they agree on every match result and, now and then, on every link. Stops
+/// at the first disagreement, which it names with the input byte it came
+/// at: after that both go on from different trees, and every later result
+/// would differ too.
+testing::AssertionResult slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
 {
     Window window{};
     MatchTrees fast(window);
     PlainTrees plain(window);
+    std::size_t next = 0;  // input bytes stored so far
     const auto insert_both = [&](int pos) {
         const Match found = fast.tree_insert(pos);
         const Match wanted = plain.insert(pos);
-        ASSERT_EQ(found.length, wanted.length) << "at position " << pos;
-        ASSERT_EQ(found.position, wanted.position) << "at position " << pos;
+        if (found.length != wanted.length || found.position != wanted.position) {
+            return testing::AssertionFailure()
+                   << "inserting position " << pos << " after " << next << " input bytes, the fast trees found "
+                   << found.length << " bytes at " << found.position << ", the plain ones " << wanted.length
+                   << " bytes at " << wanted.position;
+        }
+        return testing::AssertionSuccess();
+    };
+    const auto links_checked = [&](testing::AssertionResult same) {
+        if (!same) {
+            same << " (after " << next << " input bytes)";
+        }
+        return same;
     };
 
     // The look-ahead, then the seeding of the positions before it.
-    std::size_t next = 0;
     for (int i = 0; i < MAX_MATCH; ++i) {
         window[static_cast<std::size_t>(START_POS + i)] = data[next++];
     }
     for (int i = 1; i <= MAX_MATCH; ++i) {
-        insert_both(START_POS - i);
+        if (testing::AssertionResult same = insert_both(START_POS - i); !same) {
+            return same;
+        }
     }
     int cur = START_POS;
-    insert_both(cur);
+    if (testing::AssertionResult same = insert_both(cur); !same) {
+        return same;
+    }
 
     // Slide: remove the oldest position, store the next byte there (and in
     // the mirror), insert the new current position; at the end, slide on
@@ -177,18 +210,24 @@ void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
         }
         oldest = (oldest + 1) % WINDOW_SIZE;
         cur = (cur + 1) % WINDOW_SIZE;
-        insert_both(cur);
+        return insert_both(cur);
     };
     while (next < data.size()) {
-        slide(true);
+        if (testing::AssertionResult same = slide(true); !same) {
+            return same;
+        }
         if (next % 997 == 0) {
-            expect_same_links(fast, plain);
+            if (testing::AssertionResult same = links_checked(same_links(fast, plain)); !same) {
+                return same;
+            }
         }
     }
     for (int i = 1; i < MAX_MATCH; ++i) {
-        slide(false);
+        if (testing::AssertionResult same = slide(false); !same) {
+            return same;
+        }
     }
-    expect_same_links(fast, plain);
+    return links_checked(same_links(fast, plain));
 }
 
 TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
@@ -198,7 +237,7 @@ TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
          {DataKind::FewSymbols, DataKind::Runs, DataKind::Periodic, DataKind::Random, DataKind::Mixed}) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(torvik::test::kind_name(kind)) + ", seed " + std::to_string(seed));
-            slide_both_like_the_encoder(torvik::test::make_data(kind, 9000 + 1000 * seed, seed));
+            ASSERT_TRUE(slide_both_like_the_encoder(torvik::test::make_data(kind, 9000 + 1000 * seed, seed)));
         }
     }
 }
@@ -211,11 +250,10 @@ TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
 // wrapping the ring.
 TEST(ReferenceTrees, AgreeWithThePlainTreesOnTheCorpusKindsWithRuns)
 {
-    const std::vector<torvik::corpus::Sample> samples = torvik::corpus::load_samples(torvik::corpus::source_corpus_dir());
-    for (const torvik::corpus::Sample& sample : samples) {
+    for (const torvik::corpus::Sample& sample : torvik::corpus::load_samples(torvik::corpus::source_corpus_dir())) {
         if (sample.kind == "zeros" || sample.kind == "runs" || sample.kind == "tiles" || sample.kind == "x86_64") {
             SCOPED_TRACE(sample.kind);
-            slide_both_like_the_encoder(sample.bytes);
+            ASSERT_TRUE(slide_both_like_the_encoder(sample.bytes));
         }
     }
 }
