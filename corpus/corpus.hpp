@@ -51,4 +51,13 @@ std::vector<Sample> load_samples(const std::filesystem::path& corpus_dir);
 /// cut from load_samples(corpus_dir).
 std::vector<Input> load_corpus(const std::filesystem::path& corpus_dir);
 
+/// Any file as a sample of the kind named by its file name, tiled out as
+/// the held files are, its small input at its start: for measuring data
+/// from elsewhere beside the corpus. Throws std::runtime_error when the
+/// file cannot be read or is too short.
+Sample sample_of_file(const std::filesystem::path& path);
+
+/// A sample's small input and then its large one.
+std::vector<Input> inputs_of(const Sample& sample);
+
 }  // namespace torvik::corpus
