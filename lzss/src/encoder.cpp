@@ -1,9 +1,8 @@
 #include "torvik/lzss/encoder.hpp"
 
 #include "buffered_io.hpp"
-#include "match_trees.hpp"
+#include "match_window.hpp"
 #include "memory_io.hpp"
-#include "window.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +30,7 @@ public:
     EncodeStats run();
 
 private:
-    /// Adds the item for cur_pos_ to the group, from match_, and returns
+    /// Adds the item for the current position to the group, from match_, and returns
     /// the bytes it covers: 1 for a literal, the length of a reference.
     int add_item();
     void end_group();
@@ -41,7 +40,6 @@ private:
     /// Slides the window `count` positions without new bytes, once the input
     /// has ended, shortening the look-ahead.
     void drain(int count);
-    void slide();
 
     std::size_t at(int position) const { return static_cast<std::size_t>(position); }
 
@@ -49,17 +47,14 @@ private:
     detail::BufferedWriter out_;
     EncodeObserver& observer_;
 
-    Window window_{};  // all zero: part of the format
-    MatchTrees trees_{window_};
-    Match match_{};    // what the insertion of cur_pos_ found
+    MatchWindow window_;  // the window with look-ahead and coded bytes, and the trees over it
+    Match match_{};       // what the insertion of the current position found
 
     // Flag byte, then up to eight items of one or two bytes.
     std::array<std::uint8_t, 1 + 8 * 2> code_buffer_{};
     int code_fill_ = 1;            // bytes of code_buffer_ in use, flag byte included
     std::uint8_t flag_mask_ = 1;   // flag bit of the next item; 0 once the group is full
-    int cur_pos_ = START_POS;      // first look-ahead byte: where the string being coded begins
-    int oldest_pos_ = 0;           // position the next input byte replaces: cur_pos_ + MAX_MATCH
-    int lookahead_len_ = 0;        // uncoded bytes from cur_pos_ on
+    int lookahead_len_ = 0;        // uncoded bytes from the current position on
     std::uint64_t next_progress_ = 0;  // report progress once bytes_in exceeds this
     EncodeStats stats_{};
 };
@@ -67,26 +62,19 @@ private:
 EncodeStats Encoder::run()
 {
     // First fill: the look-ahead, at most MAX_MATCH bytes, from START_POS on.
+    std::array<std::uint8_t, MAX_MATCH> first_fill{};
     while (lookahead_len_ < MAX_MATCH) {
         const int byte = in_.get();
         if (byte < 0) {
             break;
         }
-        window_[at(START_POS + lookahead_len_)] = static_cast<std::uint8_t>(byte);
-        ++lookahead_len_;
+        first_fill[at(lookahead_len_++)] = static_cast<std::uint8_t>(byte);
     }
     stats_.bytes_in = static_cast<std::uint64_t>(lookahead_len_);
     if (lookahead_len_ == 0) {
         return stats_;
     }
-
-    // Seed the trees with the MAX_MATCH positions just before START_POS, in
-    // descending order. Their strings are zeros running on into the first
-    // input bytes, which lets leading zeros refer into the zeroed window.
-    for (int i = 1; i <= MAX_MATCH; ++i) {
-        trees_.tree_insert(START_POS - i);
-    }
-    match_ = trees_.tree_insert(START_POS);
+    match_ = window_.start(std::span(first_fill).first(at(lookahead_len_)));
 
     while (lookahead_len_ > 0) {
         const int step = add_item();
@@ -115,7 +103,7 @@ int Encoder::add_item()
     int covered = 1;
     if (length < MIN_MATCH) {
         code_buffer_[0] |= flag_mask_;
-        code_buffer_[at(code_fill_++)] = window_[at(cur_pos_)];
+        code_buffer_[at(code_fill_++)] = window_.byte_at(window_.cur_pos());
     } else {
         const int position = match_.position;
         code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(position & 0xFF);
@@ -140,30 +128,17 @@ void Encoder::end_group()
 
 int Encoder::refill(int step)
 {
-    // The position in a local: every byte stored into the window might, for
-    // all the compiler knows, change a member.
-    int oldest = oldest_pos_;
     int arrived = 0;
     while (arrived < step) {
-        // Read before removing: the attempt that meets the end changes nothing.
+        // Read before sliding: the attempt that meets the end changes nothing.
         const std::span<const std::uint8_t> bytes = in_.take(static_cast<std::size_t>(step - arrived));
         if (bytes.empty()) {
             break;
         }
-        for (const std::uint8_t byte : bytes) {
-            trees_.tree_remove(oldest);
-            window_[at(oldest)] = byte;
-            if (oldest < MAX_MATCH - 1) {
-                window_[at(WINDOW_SIZE + oldest)] = byte;
-            }
-            oldest = (oldest + 1) & POSITION_MASK;
-            // The current position is always MAX_MATCH behind the oldest.
-            match_ = trees_.tree_insert((oldest - MAX_MATCH) & POSITION_MASK);
-        }
         arrived += static_cast<int>(bytes.size());
+        // The byte after them, if it has been read already, may go in early.
+        match_ = window_.slide(bytes, in_.peek());
     }
-    oldest_pos_ = oldest;
-    cur_pos_ = (oldest - MAX_MATCH) & POSITION_MASK;
     return arrived;
 }
 
@@ -171,20 +146,11 @@ void Encoder::drain(int count)
 {
     for (int i = 0; i < count; ++i) {
         // No byte is stored: the window keeps its older bytes here, and the
-        // clamp keeps every reference inside the real input.
-        trees_.tree_remove(oldest_pos_);
-        slide();
+        // clamp keeps every reference inside the real input. No insertion
+        // is made for the position at which the look-ahead runs out.
         --lookahead_len_;
-        if (lookahead_len_ != 0) {
-            match_ = trees_.tree_insert(cur_pos_);
-        }
+        match_ = window_.slide_without_byte(lookahead_len_ != 0);
     }
-}
-
-void Encoder::slide()
-{
-    oldest_pos_ = (oldest_pos_ + 1) & POSITION_MASK;
-    cur_pos_ = (cur_pos_ + 1) & POSITION_MASK;
 }
 
 }  // namespace

@@ -109,48 +109,82 @@ Match MatchTrees::insert_into_tree(int pos)
             return known;
         }
     }
+    Walk walk = begin_walk(pos);
+    while (walk_step(walk)) {
+    }
+    return end_walks(walk);
+}
+
+std::array<Match, 2> MatchTrees::tree_insert_two(int pos)
+{
+    Walk first = begin_walk(pos);
+    Walk second = begin_walk((pos + 1) & POSITION_MASK);
+    bool first_on = true;
+    bool second_on = true;
+    // Each level of a walk waits for a load that depends on the level
+    // before; two walks in one loop wait for theirs at the same time.
+    while (first_on && second_on) {
+        first_on = walk_step(first);
+        second_on = walk_step(second);
+    }
+    while (first_on) {
+        first_on = walk_step(first);
+    }
+    while (second_on) {
+        second_on = walk_step(second);
+    }
+    const Match found = {first.best_pos, first.best_len};
+    return {found, end_walks(second)};
+}
+
+MatchTrees::Walk MatchTrees::begin_walk(int pos)
+{
     const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
     const std::uint64_t key_prefix = ordered_prefix(key);
     prefix_[static_cast<std::size_t>(pos)] = key_prefix;
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
-    int best_len = 0;
-    int best_pos = NO_NODE;
+    return {key, key_prefix, pos, root_of(key[0])};
+}
 
-    int node = root_of(key[0]);
-    std::size_t direction = RIGHT;  // a root hangs its tree on its right link
-    for (;;) {
-        Link& link = child_[static_cast<std::size_t>(node)][direction];
-        if (link == NO_NODE) {
-            link = static_cast<Link>(pos);
-            parent_of(pos) = static_cast<Link>(node);
-            break;
-        }
-        node = link;
-
-        const std::uint64_t node_prefix = prefix_[static_cast<std::size_t>(node)];
-        int length = 0;
-        if (key_prefix != node_prefix) {
-            length = 1 + (std::countl_zero(key_prefix ^ node_prefix) >> 3);
-            direction = key_prefix > node_prefix ? RIGHT : LEFT;
-        } else {
-            const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
-            length = common_length_beyond_prefix(key, other);
-            direction = length < MAX_MATCH && key[length] > other[length] ? RIGHT : LEFT;
-        }
-        // Strictly longer only: a tie keeps the node met first. Chosen by a
-        // mask rather than a branch, which text would keep mispredicting.
-        const int longer = -static_cast<int>(length > best_len);
-        best_pos = (node & longer) | (best_pos & ~longer);
-        best_len = (length & longer) | (best_len & ~longer);
-        if (length == MAX_MATCH) {
-            replace_node(node, pos);
-            break;
-        }
+inline bool MatchTrees::walk_step(Walk& walk)
+{
+    Link& link = child_[static_cast<std::size_t>(walk.node)][walk.direction];
+    if (link == NO_NODE) {
+        link = static_cast<Link>(walk.pos);
+        parent_of(walk.pos) = static_cast<Link>(walk.node);
+        return false;
     }
-    last_insert_ = pos;
-    last_full_match_ = best_len == MAX_MATCH ? best_pos : NO_NODE;
-    return {best_pos, best_len};
+    const int node = link;
+    walk.node = node;
+
+    const std::uint64_t node_prefix = prefix_[static_cast<std::size_t>(node)];
+    int length = 0;
+    if (walk.key_prefix != node_prefix) {
+        length = 1 + (std::countl_zero(walk.key_prefix ^ node_prefix) >> 3);
+        walk.direction = walk.key_prefix > node_prefix ? RIGHT : LEFT;
+    } else {
+        const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
+        length = common_length_beyond_prefix(walk.key, other);
+        walk.direction = length < MAX_MATCH && walk.key[length] > other[length] ? RIGHT : LEFT;
+    }
+    // Strictly longer only: a tie keeps the node met first. Chosen by a
+    // mask rather than a branch, which text would keep mispredicting.
+    const int longer = -static_cast<int>(length > walk.best_len);
+    walk.best_pos = (node & longer) | (walk.best_pos & ~longer);
+    walk.best_len = (length & longer) | (walk.best_len & ~longer);
+    if (length == MAX_MATCH) {
+        replace_node(node, walk.pos);
+        return false;
+    }
+    return true;
+}
+
+Match MatchTrees::end_walks(const Walk& last)
+{
+    last_insert_ = last.pos;
+    last_full_match_ = last.best_len == MAX_MATCH ? last.best_pos : NO_NODE;
+    return {last.best_pos, last.best_len};
 }
 
 void MatchTrees::replace_node(int old_node, int new_node)

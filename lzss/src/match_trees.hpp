@@ -104,6 +104,59 @@ public:
         return insert_into_tree(pos);
     }
 
+    /// Whether tree_insert_two(pos) may stand for the insertion of `pos`,
+    /// the removal of `removal` and the insertion of pos + 1, in this order:
+    /// when neither insertion can follow a run or a repeat, their strings
+    /// begin with different bytes, and `removal` is in no tree or in
+    /// another than that of `pos`, so that each walk meets the tree it
+    /// would meet in that order. The byte of pos + 1's string that
+    /// replaces removal's may already be stored.
+    bool can_insert_two(int pos, int removal) const
+    {
+        // A run held as a whole, or a repeat that the shortcut would follow,
+        // goes one insertion at a time; so do two strings of one tree, and a
+        // removal from the first one's tree, which its walk must not see.
+        const auto at = [](int position) { return static_cast<std::size_t>(position); };
+        return run_node_ == NO_NODE && last_full_match_ == NO_NODE && window_[at(pos)] != window_[at(pos + 1)] &&
+               (parent_[at(removal)] == NO_NODE || window_[at(removal)] != window_[at(pos)]);
+    }
+
+    /// Inserts `pos` and pos + 1, walking both trees side by side, and
+    /// returns what each insertion found; only where can_insert_two said
+    /// so, and after that removal.
+    std::array<Match, 2> tree_insert_two(int pos);
+
+    /// Whether a run of one byte value is held as a whole: the last
+    /// insertion continued one.
+    bool holds_run() const { return run_node_ != NO_NODE; }
+
+    /// How many of the next insertions, up to `limit`, would do no more
+    /// than continue the run held as a whole, given that the byte that
+    /// completes each of their strings is the run's byte again: those whose
+    /// removals before them, from `removal` on, find a position in no tree,
+    /// and that do not come round to the run's node. Only while holds_run().
+    int run_room(int removal, int limit) const
+    {
+        int count = 0;
+        int latest = run_latest_;
+        while (count < limit && parent_[static_cast<std::size_t>(removal)] == NO_NODE && removal != latest &&
+               ((latest + 1) & POSITION_MASK) != run_node_) {
+            ++count;
+            latest = (latest + 1) & POSITION_MASK;
+            removal = (removal + 1) & POSITION_MASK;
+        }
+        return count;
+    }
+
+    /// Makes `count` insertions that run_room() allowed, with their
+    /// removals, and returns what the last of them found: the position
+    /// before it, with MAX_MATCH bytes.
+    Match continue_run(int count)
+    {
+        run_latest_ = (run_latest_ + count) & POSITION_MASK;
+        return {(run_latest_ - 1) & POSITION_MASK, MAX_MATCH};
+    }
+
     /// Takes `pos` out of its tree; does nothing for a position in no tree.
     void tree_remove(int pos)
     {
@@ -136,9 +189,27 @@ private:
     Link& right_of(int node) { return child_[static_cast<std::size_t>(node)][RIGHT]; }
     Link& parent_of(int node) { return parent_[static_cast<std::size_t>(node)]; }
 
+    /// An insertion on its way down its tree.
+    struct Walk {
+        const std::uint8_t* key;    // the new string
+        std::uint64_t key_prefix;   // its bytes 1-8, ordered as prefix_
+        int pos;                    // its position
+        int node;                   // the node whose link is looked at next
+        std::size_t direction = RIGHT;  // which of its links; a root hangs its tree on its right link
+        int best_len = 0;           // the longest match so far
+        int best_pos = NO_NODE;     // the node met first with that length
+    };
+
     /// tree_insert for a position that does not continue the run held as
     /// a whole, if there is one: that run is settled first.
     Match insert_into_tree(int pos);
+    /// Sets up the walk that inserts `pos`.
+    Walk begin_walk(int pos);
+    /// Takes the walk one node down; false once its position is in place,
+    /// as a new leaf or in the place of a node with the same string.
+    bool walk_step(Walk& walk);
+    /// What the walk found, with the record kept of the last insertion.
+    Match end_walks(const Walk& last);
     /// tree_remove for a position that may be in a tree.
     void remove_from_tree(int pos);
     /// The insertion shortcut for a string that a known node already holds;

@@ -1,25 +1,36 @@
 // The match trees decide every byte the encoder writes, and their fast paths
 // (an ordered prefix kept per node, the shortcut for a continuing repeat,
-// runs of one byte held as a whole, selection by mask) are easy to get
-// subtly wrong while every round trip still succeeds. This test runs them side by side with a plain version
-// written the slow, obvious way: three arrays of links and a byte-by-byte
-// comparison. Both are driven as the encoder drives them, sliding over data
-// of several kinds, and must agree on every match result and every link.
+// runs of one byte held as a whole and stretches of them slid in at once,
+// two insertions walking side by side, one of them early, selection by
+// mask) are easy to get subtly wrong while every round trip still
+// succeeds. This test runs the encoder's window and trees side by side with
+// a plain version written the slow, obvious way: three arrays of links, a
+// byte-by-byte comparison, one position at a time. Both are driven as the
+// encoder drives them, sliding over data of several kinds, and must agree
+// on every match result the encoder uses and on every link.
 #include "corpus.hpp"
 #include "match_trees.hpp"
+#include "match_window.hpp"
 #include "test_data.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using torvik::lzss::Match;
 using torvik::lzss::MatchTrees;
+using torvik::lzss::MatchWindow;
+using torvik::lzss::MIN_MATCH;
 using torvik::lzss::MAX_MATCH;
 using torvik::lzss::START_POS;
 using torvik::lzss::Window;
@@ -151,83 +162,118 @@ testing::AssertionResult same_links(const MatchTrees& fast, const PlainTrees& pl
     return testing::AssertionSuccess();
 }
 
-/// Drives both trees over `data` as the encoder drives them and checks that
-/// they agree on every match result and, now and then, on every link. Stops
-/// at the first disagreement, which it names with the input byte it came
-/// at: after that both go on from different trees, and every later result
-/// would differ too.
-testing::AssertionResult slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
+/// The plain trees over a window of their own, slid one position at a time,
+/// each removal, store and insertion in the order of the format's rules.
+class PlainWindow {
+public:
+    Match start(std::span<const std::uint8_t> first_fill)
+    {
+        std::copy(first_fill.begin(), first_fill.end(), window_.begin() + START_POS);
+        for (int i = 1; i <= MAX_MATCH; ++i) {
+            trees_.insert(START_POS - i);
+        }
+        return trees_.insert(cur_);
+    }
+
+    /// One position on; with a byte to store, or none once the input has
+    /// ended, when the position the look-ahead runs out at is not inserted.
+    Match slide(std::optional<std::uint8_t> byte, bool insert)
+    {
+        trees_.remove(oldest_);
+        if (byte) {
+            window_[static_cast<std::size_t>(oldest_)] = *byte;
+            if (oldest_ < MAX_MATCH - 1) {
+                window_[static_cast<std::size_t>(WINDOW_SIZE + oldest_)] = *byte;
+            }
+        }
+        oldest_ = (oldest_ + 1) % WINDOW_SIZE;
+        cur_ = (cur_ + 1) % WINDOW_SIZE;
+        return insert ? trees_.insert(cur_) : Match{NO_NODE, 0};
+    }
+
+    const PlainTrees& trees() const { return trees_; }
+
+private:
+    Window window_{};
+    PlainTrees trees_{window_};
+    int cur_ = START_POS;
+    int oldest_ = 0;
+};
+
+/// Slides the encoder's window and the plain one over `data` as the encoder
+/// slides its window: an item of one byte where the last insertion found
+/// less than MIN_MATCH, else of the length found, its bytes read in one
+/// piece or, now and then, two (as at the end of a block of input), with
+/// the byte after them at hand or not, and at the end on without bytes.
+/// They must agree on every match the encoder would use and, now and then,
+/// on every link. Stops at the first disagreement, which it names with the
+/// input byte it came at: after that both go on from different trees, and
+/// every later result would differ too.
+testing::AssertionResult slide_both_like_the_encoder(const std::vector<std::uint8_t>& data, std::uint32_t seed)
 {
-    Window window{};
-    MatchTrees fast(window);
-    PlainTrees plain(window);
-    std::size_t next = 0;  // input bytes stored so far
-    const auto insert_both = [&](int pos) {
-        const Match found = fast.tree_insert(pos);
-        const Match wanted = plain.insert(pos);
+    torvik::test::Rng rng(seed);
+    const auto fast = std::make_unique<MatchWindow>();
+    const auto plain = std::make_unique<PlainWindow>();
+    std::size_t next = std::min(data.size(), static_cast<std::size_t>(MAX_MATCH));  // input bytes slid in
+    const auto same = [&](const Match& found, const Match& wanted) {
         if (found.length != wanted.length || found.position != wanted.position) {
             return testing::AssertionFailure()
-                   << "inserting position " << pos << " after " << next << " input bytes, the fast trees found "
+                   << "at position " << fast->cur_pos() << " after " << next << " input bytes, the fast trees found "
                    << found.length << " bytes at " << found.position << ", the plain ones " << wanted.length
                    << " bytes at " << wanted.position;
         }
         return testing::AssertionSuccess();
     };
-    const auto links_checked = [&](testing::AssertionResult same) {
-        if (!same) {
-            same << " (after " << next << " input bytes)";
-        }
-        return same;
-    };
 
-    // The look-ahead, then the seeding of the positions before it.
-    for (int i = 0; i < MAX_MATCH; ++i) {
-        window[static_cast<std::size_t>(START_POS + i)] = data[next++];
+    const std::span first_fill = std::span(data).first(next);
+    Match match = fast->start(first_fill);
+    if (testing::AssertionResult agree = same(match, plain->start(first_fill)); !agree) {
+        return agree;
     }
-    for (int i = 1; i <= MAX_MATCH; ++i) {
-        if (testing::AssertionResult same = insert_both(START_POS - i); !same) {
-            return same;
-        }
-    }
-    int cur = START_POS;
-    if (testing::AssertionResult same = insert_both(cur); !same) {
-        return same;
-    }
-
-    // Slide: remove the oldest position, store the next byte there (and in
-    // the mirror), insert the new current position; at the end, slide on
-    // without bytes, as the encoder's tail does.
-    int oldest = 0;
-    const auto slide = [&](bool with_byte) {
-        fast.tree_remove(oldest);
-        plain.remove(oldest);
-        if (with_byte) {
-            window[static_cast<std::size_t>(oldest)] = data[next];
-            if (oldest < MAX_MATCH - 1) {
-                window[static_cast<std::size_t>(WINDOW_SIZE + oldest)] = data[next];
-            }
-            ++next;
-        }
-        oldest = (oldest + 1) % WINDOW_SIZE;
-        cur = (cur + 1) % WINDOW_SIZE;
-        return insert_both(cur);
-    };
+    std::size_t links_checked = 0;
     while (next < data.size()) {
-        if (testing::AssertionResult same = slide(true); !same) {
-            return same;
+        const std::size_t step = std::min(match.length < MIN_MATCH ? 1 : static_cast<std::size_t>(match.length),
+                                          data.size() - next);
+        // Links are compared where no insertion has gone in early: behind a
+        // slide that had no byte at hand after its own.
+        const bool check_links = next - links_checked >= 997;
+        const std::size_t split = step > 1 && rng.below(8) == 0 ? 1 + rng.below(static_cast<std::uint32_t>(step - 1)) : step;
+        Match wanted{};
+        for (std::size_t k = 0; k < step; ++k) {
+            wanted = plain->slide(data[next + k], true);
         }
-        if (next % 997 == 0) {
-            if (testing::AssertionResult same = links_checked(same_links(fast, plain)); !same) {
-                return same;
+        for (const auto& [from, to] : {std::pair{std::size_t{0}, split}, std::pair{split, step}}) {
+            if (from == to) {
+                continue;
+            }
+            const std::size_t after = next + to;
+            const bool at_hand = after < data.size() && !(to == step && check_links) && rng.below(16) != 0;
+            match = fast->slide(std::span(data).subspan(next + from, to - from),
+                                at_hand ? data[after] : MatchWindow::NO_BYTE);
+        }
+        next += step;
+        if (testing::AssertionResult agree = same(match, wanted); !agree) {
+            return agree;
+        }
+        if (check_links) {
+            links_checked = next;
+            if (testing::AssertionResult agree = same_links(fast->trees(), plain->trees()); !agree) {
+                return agree << " (after " << next << " input bytes)";
             }
         }
     }
-    for (int i = 1; i < MAX_MATCH; ++i) {
-        if (testing::AssertionResult same = slide(false); !same) {
-            return same;
+    // The end of the input: the look-ahead runs out without new bytes.
+    for (int left = MAX_MATCH - 1; left >= 0; --left) {
+        if (testing::AssertionResult agree = same(fast->slide_without_byte(left != 0), plain->slide(std::nullopt, left != 0));
+            !agree) {
+            return agree;
         }
     }
-    return links_checked(same_links(fast, plain));
+    testing::AssertionResult agree = same_links(fast->trees(), plain->trees());
+    if (!agree) {
+        agree << " (at the end)";
+    }
+    return agree;
 }
 
 TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
@@ -237,7 +283,7 @@ TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
          {DataKind::FewSymbols, DataKind::Runs, DataKind::Periodic, DataKind::Random, DataKind::Mixed}) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(torvik::test::kind_name(kind)) + ", seed " + std::to_string(seed));
-            ASSERT_TRUE(slide_both_like_the_encoder(torvik::test::make_data(kind, 9000 + 1000 * seed, seed)));
+            ASSERT_TRUE(slide_both_like_the_encoder(torvik::test::make_data(kind, 9000 + 1000 * seed, seed), seed));
         }
     }
 }
@@ -253,7 +299,7 @@ TEST(ReferenceTrees, AgreeWithThePlainTreesOnTheCorpusKindsWithRuns)
     for (const torvik::corpus::Sample& sample : torvik::corpus::load_samples(torvik::corpus::source_corpus_dir())) {
         if (sample.kind == "zeros" || sample.kind == "runs" || sample.kind == "tiles" || sample.kind == "x86_64") {
             SCOPED_TRACE(sample.kind);
-            ASSERT_TRUE(slide_both_like_the_encoder(sample.bytes));
+            ASSERT_TRUE(slide_both_like_the_encoder(sample.bytes, 1));
         }
     }
 }
