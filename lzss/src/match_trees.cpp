@@ -144,19 +144,24 @@ MatchTrees::Walk MatchTrees::begin_walk(int pos)
     prefix_[static_cast<std::size_t>(pos)] = key_prefix;
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
-    return {key, key_prefix, pos, root_of(key[0])};
+    const int root = root_of(key[0]);
+    return {key, key_prefix, pos, root, right_of(root)};
 }
 
 inline bool MatchTrees::walk_step(Walk& walk)
 {
-    Link& link = child_[static_cast<std::size_t>(walk.node)][walk.direction];
-    if (link == NO_NODE) {
-        link = static_cast<Link>(walk.pos);
+    if (walk.next == NO_NODE) {
+        child_[static_cast<std::size_t>(walk.node)][walk.direction] = static_cast<Link>(walk.pos);
         parent_of(walk.pos) = static_cast<Link>(walk.node);
         return false;
     }
-    const int node = link;
+    const int node = walk.next;
     walk.node = node;
+    // Both children are read before the comparison chooses between them:
+    // their loads then wait for the node alone, beside its prefix's, and
+    // not for the comparison too.
+    const int left = left_of(node);
+    const int right = right_of(node);
 
     const std::uint64_t node_prefix = prefix_[static_cast<std::size_t>(node)];
     int length = 0;
@@ -168,6 +173,9 @@ inline bool MatchTrees::walk_step(Walk& walk)
         length = common_length_beyond_prefix(walk.key, other);
         walk.direction = length < MAX_MATCH && walk.key[length] > other[length] ? RIGHT : LEFT;
     }
+    // By a mask: a branch here would be mispredicted half the time.
+    const int take_right = -static_cast<int>(walk.direction);
+    walk.next = left ^ ((left ^ right) & take_right);
     // Strictly longer only: a tie keeps the node met first. Chosen by a
     // mask rather than a branch, which text would keep mispredicting.
     const int longer = -static_cast<int>(length > walk.best_len);

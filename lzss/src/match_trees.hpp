@@ -194,8 +194,9 @@ private:
         const std::uint8_t* key;    // the new string
         std::uint64_t key_prefix;   // its bytes 1-8, ordered as prefix_
         int pos;                    // its position
-        int node;                   // the node whose link is looked at next
-        std::size_t direction = RIGHT;  // which of its links; a root hangs its tree on its right link
+        int node;                   // the node met last, or the tree's root entry
+        int next;                   // its child on the way down, or NO_NODE
+        std::size_t direction = RIGHT;  // which of its links that is; a root hangs its tree on its right link
         int best_len = 0;           // the longest match so far
         int best_pos = NO_NODE;     // the node met first with that length
     };
