@@ -16,6 +16,8 @@ namespace {
 /// The progress counter is reported each time the input count first passes
 /// another multiple of this.
 constexpr std::uint64_t PROGRESS_STEP = 1024;
+/// As many bytes as the reader holds: the window slides over all of them.
+constexpr std::size_t IO_BLOCK = detail::IO_BLOCK_SIZE;
 
 /// One coding run. The state is that of the format's description: the
 /// window with look-ahead and coded bytes, the trees over it, and the group
@@ -30,16 +32,15 @@ public:
     EncodeStats run();
 
 private:
-    /// Adds the item for the current position to the group, from match_, and returns
-    /// the bytes it covers: 1 for a literal, the length of a reference.
+    /// Adds the item for the current position to the group, from what its
+    /// insertion found, and returns the bytes it covers: 1 for a literal,
+    /// the length of a reference.
     int add_item();
     void end_group();
-    /// Reads up to `step` bytes in behind the look-ahead, sliding the window
-    /// one position per byte; returns how many arrived.
+    /// Takes up to `step` bytes in behind the look-ahead, reading the
+    /// source when none is left over from earlier reads; returns how many
+    /// arrived.
     int refill(int step);
-    /// Slides the window `count` positions without new bytes, once the input
-    /// has ended, shortening the look-ahead.
-    void drain(int count);
 
     std::size_t at(int position) const { return static_cast<std::size_t>(position); }
 
@@ -47,8 +48,10 @@ private:
     detail::BufferedWriter out_;
     EncodeObserver& observer_;
 
-    MatchWindow window_;  // the window with look-ahead and coded bytes, and the trees over it
-    Match match_{};       // what the insertion of the current position found
+    MatchWindow window_;  // the window and its trees, slid over every byte read so far
+    int cur_pos_ = START_POS;  // where the string being coded begins
+    int unclaimed_ = 0;        // bytes slid in already that no item has taken in yet
+    bool ended_ = false;       // the source has ended, and the window has finished
 
     // Flag byte, then up to eight items of one or two bytes.
     std::array<std::uint8_t, 1 + 8 * 2> code_buffer_{};
@@ -74,7 +77,7 @@ EncodeStats Encoder::run()
     if (lookahead_len_ == 0) {
         return stats_;
     }
-    match_ = window_.start(std::span(first_fill).first(at(lookahead_len_)));
+    window_.start(std::span(first_fill).first(at(lookahead_len_)));
 
     while (lookahead_len_ > 0) {
         const int step = add_item();
@@ -84,7 +87,9 @@ EncodeStats Encoder::run()
             observer_.progress(stats_.bytes_in);
             next_progress_ += PROGRESS_STEP;
         }
-        drain(step - arrived);
+        // Past the end of the input the look-ahead shortens.
+        lookahead_len_ -= step - arrived;
+        cur_pos_ = (cur_pos_ + step) & POSITION_MASK;
     }
 
     if (code_fill_ > 1) {
@@ -97,15 +102,16 @@ EncodeStats Encoder::run()
 
 int Encoder::add_item()
 {
+    const MatchWindow::Found found = window_.found(cur_pos_);
     // A match may reach past the end of the input into stale window bytes;
     // the item keeps to the data that is really there.
-    const int length = std::min(match_.length, lookahead_len_);
+    const int length = std::min(static_cast<int>(found.length), lookahead_len_);
     int covered = 1;
     if (length < MIN_MATCH) {
         code_buffer_[0] |= flag_mask_;
-        code_buffer_[at(code_fill_++)] = window_.byte_at(window_.cur_pos());
+        code_buffer_[at(code_fill_++)] = found.byte;
     } else {
-        const int position = match_.position;
+        const int position = found.position;
         code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(position & 0xFF);
         code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (length - MIN_MATCH));
         covered = length;
@@ -130,27 +136,25 @@ int Encoder::refill(int step)
 {
     int arrived = 0;
     while (arrived < step) {
-        // Read before sliding: the attempt that meets the end changes nothing.
-        const std::span<const std::uint8_t> bytes = in_.take(static_cast<std::size_t>(step - arrived));
-        if (bytes.empty()) {
-            break;
+        if (unclaimed_ == 0) {
+            // Everything read so far is taken: read on, as a pass item by
+            // item would at this very point, and slide over all of it.
+            const std::span<const std::uint8_t> bytes = ended_ ? std::span<const std::uint8_t>() : in_.take(IO_BLOCK);
+            if (bytes.empty()) {
+                if (!ended_) {
+                    ended_ = true;
+                    window_.finish(lookahead_len_);
+                }
+                break;
+            }
+            window_.slide(bytes);
+            unclaimed_ = static_cast<int>(bytes.size());
         }
-        arrived += static_cast<int>(bytes.size());
-        // The byte after them, if it has been read already, may go in early.
-        match_ = window_.slide(bytes, in_.peek());
+        const int taken = std::min(step - arrived, unclaimed_);
+        unclaimed_ -= taken;
+        arrived += taken;
     }
     return arrived;
-}
-
-void Encoder::drain(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        // No byte is stored: the window keeps its older bytes here, and the
-        // clamp keeps every reference inside the real input. No insertion
-        // is made for the position at which the look-ahead runs out.
-        --lookahead_len_;
-        match_ = window_.slide_without_byte(lookahead_len_ != 0);
-    }
 }
 
 }  // namespace

@@ -130,32 +130,23 @@ public:
     /// insertion continued one.
     bool holds_run() const { return run_node_ != NO_NODE; }
 
-    /// How many of the next insertions, up to `limit`, would do no more
-    /// than continue the run held as a whole, given that the byte that
-    /// completes each of their strings is the run's byte again: those whose
-    /// removals before them, from `removal` on, find a position in no tree,
-    /// and that do not come round to the run's node. Only while holds_run().
-    int run_room(int removal, int limit) const
+    /// Whether the insertion `ahead` positions after the next one past the
+    /// run held as a whole, and the removal of `removal` before it, would
+    /// do no more than continue the run, the ones before it having done so
+    /// and the byte that completes its string being the run's byte again:
+    /// when `removal` is in no tree (it is never the run's latest position,
+    /// MAX_MATCH behind it) and the insertion does not come round to the
+    /// run's node. Only while holds_run().
+    bool run_goes_on(int removal, int ahead) const
     {
-        int count = 0;
-        int latest = run_latest_;
-        while (count < limit && parent_[static_cast<std::size_t>(removal)] == NO_NODE && removal != latest &&
-               ((latest + 1) & POSITION_MASK) != run_node_) {
-            ++count;
-            latest = (latest + 1) & POSITION_MASK;
-            removal = (removal + 1) & POSITION_MASK;
-        }
-        return count;
+        return parent_[static_cast<std::size_t>(removal)] == NO_NODE &&
+               ((run_latest_ + 1 + ahead) & POSITION_MASK) != run_node_;
     }
 
-    /// Makes `count` insertions that run_room() allowed, with their
-    /// removals, and returns what the last of them found: the position
-    /// before it, with MAX_MATCH bytes.
-    Match continue_run(int count)
-    {
-        run_latest_ = (run_latest_ + count) & POSITION_MASK;
-        return {(run_latest_ - 1) & POSITION_MASK, MAX_MATCH};
-    }
+    /// Makes `count` insertions that run_goes_on() allowed, with their
+    /// removals; each of them finds the position before it, with
+    /// MAX_MATCH bytes.
+    void continue_run(int count) { run_latest_ = (run_latest_ + count) & POSITION_MASK; }
 
     /// Takes `pos` out of its tree; does nothing for a position in no tree.
     void tree_remove(int pos)

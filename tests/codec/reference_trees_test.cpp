@@ -1,13 +1,12 @@
 // The match trees decide every byte the encoder writes, and their fast paths
 // (an ordered prefix kept per node, the shortcut for a continuing repeat,
 // runs of one byte held as a whole and stretches of them slid in at once,
-// two insertions walking side by side, one of them early, selection by
-// mask) are easy to get subtly wrong while every round trip still
-// succeeds. This test runs the encoder's window and trees side by side with
+// two insertions walking side by side, selection by mask) are easy to get
+// subtly wrong while every round trip still succeeds. This test runs the encoder's window and trees side by side with
 // a plain version written the slow, obvious way: three arrays of links, a
 // byte-by-byte comparison, one position at a time. Both are driven as the
 // encoder drives them, sliding over data of several kinds, and must agree
-// on every match result the encoder uses and on every link.
+// on every match result and every link.
 #include "corpus.hpp"
 #include "match_trees.hpp"
 #include "match_window.hpp"
@@ -30,7 +29,6 @@ namespace {
 using torvik::lzss::Match;
 using torvik::lzss::MatchTrees;
 using torvik::lzss::MatchWindow;
-using torvik::lzss::MIN_MATCH;
 using torvik::lzss::MAX_MATCH;
 using torvik::lzss::START_POS;
 using torvik::lzss::Window;
@@ -192,6 +190,8 @@ public:
     }
 
     const PlainTrees& trees() const { return trees_; }
+    int cur_pos() const { return cur_; }
+    std::uint8_t byte_at(int pos) const { return window_[static_cast<std::size_t>(pos)]; }
 
 private:
     Window window_{};
@@ -201,11 +201,9 @@ private:
 };
 
 /// Slides the encoder's window and the plain one over `data` as the encoder
-/// slides its window: an item of one byte where the last insertion found
-/// less than MIN_MATCH, else of the length found, its bytes read in one
-/// piece or, now and then, two (as at the end of a block of input), with
-/// the byte after them at hand or not, and at the end on without bytes.
-/// They must agree on every match the encoder would use and, now and then,
+/// slides its window: over the bytes in pieces of the sizes that a source
+/// may hand over, from one byte to a whole block, and at the end on without
+/// bytes. They must agree on what every insertion found and, now and then,
 /// on every link. Stops at the first disagreement, which it names with the
 /// input byte it came at: after that both go on from different trees, and
 /// every later result would differ too.
@@ -215,47 +213,37 @@ testing::AssertionResult slide_both_like_the_encoder(const std::vector<std::uint
     const auto fast = std::make_unique<MatchWindow>();
     const auto plain = std::make_unique<PlainWindow>();
     std::size_t next = std::min(data.size(), static_cast<std::size_t>(MAX_MATCH));  // input bytes slid in
-    const auto same = [&](const Match& found, const Match& wanted) {
-        if (found.length != wanted.length || found.position != wanted.position) {
+    const auto same = [&](int pos, const Match& wanted) {
+        const MatchWindow::Found found = fast->found(pos);
+        if (found.length != wanted.length || found.position != wanted.position ||
+            found.byte != plain->byte_at(pos)) {
             return testing::AssertionFailure()
-                   << "at position " << fast->cur_pos() << " after " << next << " input bytes, the fast trees found "
-                   << found.length << " bytes at " << found.position << ", the plain ones " << wanted.length
-                   << " bytes at " << wanted.position;
+                   << "at position " << pos << " after " << next << " input bytes, the fast trees found "
+                   << int{found.length} << " bytes at " << found.position << ", the plain ones " << wanted.length
+                   << " bytes at " << wanted.position << "; its byte is " << int{found.byte} << ", not "
+                   << int{plain->byte_at(pos)};
         }
         return testing::AssertionSuccess();
     };
 
     const std::span first_fill = std::span(data).first(next);
-    Match match = fast->start(first_fill);
-    if (testing::AssertionResult agree = same(match, plain->start(first_fill)); !agree) {
+    fast->start(first_fill);
+    if (testing::AssertionResult agree = same(START_POS, plain->start(first_fill)); !agree) {
         return agree;
     }
     std::size_t links_checked = 0;
     while (next < data.size()) {
-        const std::size_t step = std::min(match.length < MIN_MATCH ? 1 : static_cast<std::size_t>(match.length),
-                                          data.size() - next);
-        // Links are compared where no insertion has gone in early: behind a
-        // slide that had no byte at hand after its own.
-        const bool check_links = next - links_checked >= 997;
-        const std::size_t split = step > 1 && rng.below(8) == 0 ? 1 + rng.below(static_cast<std::uint32_t>(step - 1)) : step;
-        Match wanted{};
-        for (std::size_t k = 0; k < step; ++k) {
-            wanted = plain->slide(data[next + k], true);
-        }
-        for (const auto& [from, to] : {std::pair{std::size_t{0}, split}, std::pair{split, step}}) {
-            if (from == to) {
-                continue;
+        const std::uint32_t sizes = rng.below(4);
+        const std::size_t piece = std::min(data.size() - next,
+                                           static_cast<std::size_t>(1 + rng.below(sizes == 0 ? 4 : sizes == 1 ? 40 : 4096)));
+        fast->slide(std::span(data).subspan(next, piece));
+        for (std::size_t k = 0; k < piece; ++k, ++next) {
+            const Match wanted = plain->slide(data[next], true);
+            if (testing::AssertionResult agree = same(plain->cur_pos(), wanted); !agree) {
+                return agree;
             }
-            const std::size_t after = next + to;
-            const bool at_hand = after < data.size() && !(to == step && check_links) && rng.below(16) != 0;
-            match = fast->slide(std::span(data).subspan(next + from, to - from),
-                                at_hand ? data[after] : MatchWindow::NO_BYTE);
         }
-        next += step;
-        if (testing::AssertionResult agree = same(match, wanted); !agree) {
-            return agree;
-        }
-        if (check_links) {
+        if (next - links_checked >= 997) {
             links_checked = next;
             if (testing::AssertionResult agree = same_links(fast->trees(), plain->trees()); !agree) {
                 return agree << " (after " << next << " input bytes)";
@@ -263,9 +251,14 @@ testing::AssertionResult slide_both_like_the_encoder(const std::vector<std::uint
         }
     }
     // The end of the input: the look-ahead runs out without new bytes.
-    for (int left = MAX_MATCH - 1; left >= 0; --left) {
-        if (testing::AssertionResult agree = same(fast->slide_without_byte(left != 0), plain->slide(std::nullopt, left != 0));
-            !agree) {
+    const int lookahead = static_cast<int>(std::min(data.size(), static_cast<std::size_t>(MAX_MATCH)));
+    fast->finish(lookahead);
+    for (int left = lookahead - 1; left >= 0; --left) {
+        const Match wanted = plain->slide(std::nullopt, left != 0);
+        if (left == 0) {
+            break;
+        }
+        if (testing::AssertionResult agree = same(plain->cur_pos(), wanted); !agree) {
             return agree;
         }
     }
