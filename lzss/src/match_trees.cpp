@@ -67,6 +67,26 @@ void MatchTrees::settle_run()
     run_latest_ = NO_NODE;
 }
 
+int MatchTrees::count_in_no_tree(int pos, int limit) const
+{
+    // Four entries at a time: NO_NODE in each 16-bit entry, whatever the
+    // byte order, reads as this number.
+    constexpr std::uint64_t ALL_EMPTY = 0x0001000100010001U * static_cast<std::uint64_t>(NO_NODE);
+    const int end = std::min(pos + limit, static_cast<int>(WINDOW_SIZE));
+    int at = pos;
+    for (; at + 4 <= end; at += 4) {
+        std::uint64_t entries = 0;
+        std::memcpy(&entries, &parent_[static_cast<std::size_t>(at)], sizeof entries);
+        if (entries != ALL_EMPTY) {
+            break;
+        }
+    }
+    while (at < end && parent_[static_cast<std::size_t>(at)] == NO_NODE) {
+        ++at;
+    }
+    return at - pos;
+}
+
 Match MatchTrees::insert_as_known_string(int pos)
 {
     // While a repeat goes on (a run of one byte, a long copy of earlier

@@ -130,22 +130,21 @@ public:
     /// insertion continued one.
     bool holds_run() const { return run_node_ != NO_NODE; }
 
-    /// Whether the insertion `ahead` positions after the next one past the
-    /// run held as a whole, and the removal of `removal` before it, would
-    /// do no more than continue the run, the ones before it having done so
-    /// and the byte that completes its string being the run's byte again:
-    /// when `removal` is in no tree (it is never the run's latest position,
-    /// MAX_MATCH behind it) and the insertion does not come round to the
-    /// run's node. Only while holds_run().
-    bool run_goes_on(int removal, int ahead) const
-    {
-        return parent_[static_cast<std::size_t>(removal)] == NO_NODE &&
-               ((run_latest_ + 1 + ahead) & POSITION_MASK) != run_node_;
-    }
+    /// How many insertions after the run's latest position can continue the
+    /// run held as a whole before one comes round to the run's node. Only
+    /// while holds_run().
+    int run_reach() const { return (run_node_ - run_latest_ - 1) & POSITION_MASK; }
 
-    /// Makes `count` insertions that run_goes_on() allowed, with their
-    /// removals; each of them finds the position before it, with
-    /// MAX_MATCH bytes.
+    /// How many positions from `pos` on, up to `limit` and not past the
+    /// ring's end, are in no tree, so that removing them changes nothing;
+    /// only while holds_run(), and for positions short of the run's latest.
+    int count_in_no_tree(int pos, int limit) const;
+
+    /// Makes `count` insertions, and the removals before them, that do no
+    /// more than continue the run held as a whole: within run_reach(), the
+    /// byte that completes each string the run's byte again, each removal
+    /// of a position in no tree. Each of them finds the position before it,
+    /// with MAX_MATCH bytes.
     void continue_run(int count) { run_latest_ = (run_latest_ + count) & POSITION_MASK; }
 
     /// Takes `pos` out of its tree; does nothing for a position in no tree.
@@ -238,8 +237,10 @@ private:
     std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
     // Bytes 1-8 of each node's string as one number whose order is the
     // strings' order: most nodes on a walk differ from the new string within
-    // them, and one integer comparison then decides the way down.
-    std::array<std::uint64_t, WINDOW_SIZE> prefix_{};
+    // them, and one integer comparison then decides the way down. Written
+    // when a node goes in and read only while it is in a tree, so it is not
+    // cleared: a short input does not pay for clearing 32 KB.
+    std::array<std::uint64_t, WINDOW_SIZE> prefix_;
 
     int last_insert_ = NO_NODE;     // position inserted last
     int last_full_match_ = NO_NODE;  // the node it replaced after a full match, or NO_NODE

@@ -1,6 +1,7 @@
 #include "match_window.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace torvik::lzss {
 
@@ -67,18 +68,85 @@ std::size_t MatchWindow::slide_run(std::span<const std::uint8_t> bytes)
     // The run's byte is the last one stored: the newest string is that byte
     // MAX_MATCH times over.
     const std::uint8_t value = window_[static_cast<std::size_t>((oldest_pos_ - 1) & POSITION_MASK)];
-    // Each insertion finds the position before it, in full.
-    const int first = inserted_last();
+    // As far as the bytes repeat it, the run does not come round to its own
+    // node and the removals take out nothing; short of the ring's length,
+    // so that no removal can be of the run's latest position.
+    const std::size_t reach = std::min({bytes.size(), static_cast<std::size_t>(trees_.run_reach()),
+                                  static_cast<std::size_t>(START_POS)});
+    // Both tests a piece at a time, so that neither runs far beyond where
+    // the other stops; the pieces grow from one byte, as a stretch that
+    // ends at once is common.
+    constexpr std::size_t LARGEST_PIECE = 64;
+    std::size_t piece = 1;
     std::size_t count = 0;
-    while (count < bytes.size() && bytes[count] == value && trees_.run_goes_on(oldest_pos_, static_cast<int>(count))) {
-        const auto at = static_cast<std::size_t>(oldest_pos_);
-        window_[at] = value;
-        if (oldest_pos_ < MAX_MATCH - 1) {
-            window_[WINDOW_SIZE + at] = value;
+    while (count < reach) {
+        const std::size_t wanted = std::min(piece, reach - count);
+        piece = std::min(2 * piece, LARGEST_PIECE);
+        const std::size_t repeats = count_repeats(bytes.subspan(count, wanted), value);
+        const int from = (oldest_pos_ + static_cast<int>(count)) & POSITION_MASK;
+        auto idle = static_cast<std::size_t>(trees_.count_in_no_tree(from, static_cast<int>(repeats)));
+        if (idle < repeats && from + static_cast<int>(idle) == WINDOW_SIZE) {
+            // The ring's end, not a position in a tree, stopped the count.
+            idle += static_cast<std::size_t>(trees_.count_in_no_tree(0, static_cast<int>(repeats - idle)));
         }
-        oldest_pos_ = (oldest_pos_ + 1) & POSITION_MASK;
-        const int pos = (first + static_cast<int>(++count)) & POSITION_MASK;
-        found_[static_cast<std::size_t>(pos)] = pack({(pos - 1) & POSITION_MASK, MAX_MATCH}, value);
+        count += idle;
+        if (idle < wanted) {
+            break;
+        }
+    }
+    if (count == 0) {
+        return 0;
+    }
+
+    // The bytes, in at most two pieces either side of the ring's end, and
+    // the mirror of those that land at its start.
+    const auto first = static_cast<std::size_t>(oldest_pos_);
+    const std::size_t before_end = std::min(count, static_cast<std::size_t>(WINDOW_SIZE) - first);
+    std::fill_n(window_.begin() + static_cast<std::ptrdiff_t>(first), before_end, value);
+    std::fill_n(window_.begin(), count - before_end, value);
+    constexpr auto MIRRORED = static_cast<std::size_t>(MAX_MATCH - 1);
+    if (first < MIRRORED) {
+        const std::size_t end = std::min(first + before_end, MIRRORED);
+        std::fill_n(window_.begin() + static_cast<std::ptrdiff_t>(WINDOW_SIZE + first), end - first, value);
+    }
+    std::fill_n(window_.begin() + WINDOW_SIZE, std::min(count - before_end, MIRRORED), value);
+
+    // Each insertion finds the position before it, in full: a number that
+    // grows by one from position to position, but at the ring's start.
+    const std::uint32_t found_before = pack({0, MAX_MATCH}, value) - 1;
+    auto pos = static_cast<std::size_t>((inserted_last() + 1) & POSITION_MASK);
+    for (std::size_t left = count; left != 0;) {
+        if (pos == 0) {
+            found_[0] = pack({POSITION_MASK, MAX_MATCH}, value);
+            ++pos;
+            --left;
+            continue;
+        }
+        const std::size_t segment = std::min(left, static_cast<std::size_t>(WINDOW_SIZE) - pos);
+        for (std::size_t k = pos; k < pos + segment; ++k) {
+            found_[k] = found_before + static_cast<std::uint32_t>(k);
+        }
+        pos = (pos + segment) & static_cast<std::size_t>(POSITION_MASK);
+        left -= segment;
+    }
+    oldest_pos_ = (oldest_pos_ + static_cast<int>(count)) & POSITION_MASK;
+    return count;
+}
+
+std::size_t MatchWindow::count_repeats(std::span<const std::uint8_t> bytes, std::uint8_t value)
+{
+    // Eight bytes at a time, then one by one.
+    const std::uint64_t repeated = 0x0101010101010101U * value;
+    std::size_t count = 0;
+    for (; count + 8 <= bytes.size(); count += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &bytes[count], sizeof word);
+        if (word != repeated) {
+            break;
+        }
+    }
+    while (count < bytes.size() && bytes[count] == value) {
+        ++count;
     }
     return count;
 }

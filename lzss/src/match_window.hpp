@@ -84,11 +84,15 @@ private:
     /// continue it, as far as MatchTrees::run_goes_on allows, and returns
     /// how many; their insertions are still to be made.
     std::size_t slide_run(std::span<const std::uint8_t> bytes);
+    /// How many of `bytes`, from the first on, are `value`.
+    static std::size_t count_repeats(std::span<const std::uint8_t> bytes, std::uint8_t value);
 
     Window window_{};  // all zero: part of the format
     MatchTrees trees_{window_};
     int oldest_pos_ = 0;  // position the next byte replaces, MAX_MATCH after the newest string's start
-    std::array<std::uint32_t, WINDOW_SIZE> found_{};  // by position, what its insertion found, packed
+    // By position, what its insertion found, packed; written by each
+    // insertion before any item reads it, so it is not cleared.
+    std::array<std::uint32_t, WINDOW_SIZE> found_;
 };
 
 }  // namespace torvik::lzss
