@@ -162,9 +162,10 @@ int Encoder::refill(int step)
 EncodeStats encode_stream(ByteSource& source, ByteSink& sink, EncodeObserver& observer)
 {
     // Each run gets its own zeroed window and trees: the same bytes as a
-    // process that codes once from zeroed static storage. They take about
-    // 70 KB, so they live on the heap rather than on a caller's thread
-    // stack, which may be small: one allocation per run, none while coding.
+    // process that codes once from zeroed static storage. With what each
+    // insertion found they take about 90 KB, so they live on the heap
+    // rather than on a caller's thread stack, which may be small: one
+    // allocation per run, none while coding.
     const auto encoder = std::make_unique<Encoder>(source, sink, observer);
     return encoder->run();
 }

@@ -61,6 +61,18 @@
 //     the end of the input into bytes left from earlier is followed exactly
 //     as far as the per-byte insertions would follow it, and no further;
 //   - the read-only views show the settled trees.
+// Where the next bytes go on repeating the run and the removals before
+// them find positions in no tree, as when the run outlasts whatever data
+// it overwrites, a whole stretch of insertions is made at once
+// (continue_run): each of them would only have renamed the latest position.
+//
+// Two insertions may also walk their trees side by side
+// (tree_insert_two): a walk waits at every node for a load that depends
+// on the node before, and two walks wait for theirs at the same time. They
+// must not see each other's work, so only neighbouring positions whose
+// strings begin with different bytes pair, with the removal between them
+// taken from another tree than the first one's, and never while a run or
+// a repeat is being followed.
 #pragma once
 
 #include "window.hpp"
