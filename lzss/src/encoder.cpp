@@ -18,6 +18,11 @@ namespace {
 constexpr std::uint64_t PROGRESS_STEP = 1024;
 /// As many bytes as the reader holds: the window slides over all of them.
 constexpr std::size_t IO_BLOCK = detail::IO_BLOCK_SIZE;
+// The window slides over a block only once every byte before it has gone
+// into items, and keeps what each insertion found for WINDOW_SIZE more
+// insertions: no block may be longer, or a result would be overwritten
+// before the item that begins at its position had read it.
+static_assert(IO_BLOCK <= static_cast<std::size_t>(WINDOW_SIZE));
 
 /// One coding run. The state is that of the format's description: the
 /// window with look-ahead and coded bytes, the trees over it, and the group
