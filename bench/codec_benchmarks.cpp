@@ -1,5 +1,11 @@
 // The codec's speed and compression beside zlib's, on the inputs of
-// corpus.hpp.
+// corpus.hpp and on any files named on the command line:
+//
+//     torvik_bench [BENCHMARK FLAGS] [FILE...]
+//
+// A file is measured as the corpus's held files are, its first 4 KiB and
+// its first 64 KiB (repeated from its start where it is shorter), under its
+// file name as the kind.
 //
 // Each input gets five benchmarks, registered one after another so that
 // they stand together in the output:
@@ -31,9 +37,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -42,7 +50,7 @@
 
 namespace {
 
-using torvik::bench::Input;
+using torvik::corpus::Input;
 
 /// How each benchmark is run unless the command line says otherwise: a short
 /// warm-up, then three measurements of at least 0.2 s each, of which the
@@ -213,8 +221,15 @@ int main(int argc, char** argv)
     int argument_count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);  // argv[argc], as main received it
     benchmark::Initialize(&argument_count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(argument_count, arguments.data())) {
-        return 1;
+    // What is left besides the program's name: files to measure beside the
+    // corpus. A flag that Google Benchmark did not take is a mistake.
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i < argument_count; ++i) {
+        if (arguments[static_cast<std::size_t>(i)][0] == '-') {
+            benchmark::ReportUnrecognizedArguments(2, &arguments[static_cast<std::size_t>(i - 1)]);
+            return 1;
+        }
+        files.emplace_back(arguments[static_cast<std::size_t>(i)]);
     }
 
     keep_freed_memory();
@@ -222,7 +237,12 @@ int main(int argc, char** argv)
     // The benchmarks refer to the inputs, which live until the end of main.
     std::vector<Input> corpus;
     try {
-        corpus = torvik::bench::load_corpus(torvik::bench::source_corpus_dir());
+        corpus = torvik::corpus::load_corpus(torvik::corpus::source_corpus_dir());
+        for (const std::filesystem::path& file : files) {
+            for (Input& input : torvik::corpus::inputs_of(torvik::corpus::sample_of_file(file))) {
+                corpus.push_back(std::move(input));
+            }
+        }
         check_round_trips(corpus);
     } catch (const std::exception& failure) {
         std::cerr << "torvik_bench: " << failure.what() << '\n';

@@ -5,7 +5,8 @@ Reads the output of `torvik_bench --benchmark_format=json` (a file name, or
 standard input when it is "-" or left out) and prints one table row per input
 with the throughput of every codec and the compressed sizes, then the
 geometric-mean throughput of torvik's encoder against zlib at level 9 and of
-torvik's decoder against zlib's uncompress, over the inputs that have both.
+torvik's decoder against zlib's uncompress, over the inputs that have both,
+and again without the kinds that are mostly runs of one byte (zeros, runs).
 
 Throughput is uncompressed bytes per second, in MiB/s (2^20 bytes), the unit
 that Google Benchmark's own "M/s" stands for. When the run had repetitions,
@@ -39,6 +40,11 @@ COMPARISONS = [
     ("torvik_decode", "zlib_uncompress", "decode: torvik vs zlib uncompress"),
 ]
 MIB = 1024 * 1024
+# Kinds that are mostly runs of one byte value, where both codecs are fast
+# and torvik much the faster: each geometric mean is given once more without
+# them, for ordinary data alone.
+RUN_KINDS = ("zeros", "runs")
+WITHOUT_RUNS_TITLE = ", without " + " and ".join(RUN_KINDS)
 
 
 def load_results(document):
@@ -78,6 +84,11 @@ def input_bytes(input_name):
     """65536 for "english/64KiB"."""
     size = input_name.rpartition("/")[2]
     return int(size.removesuffix("KiB")) * 1024 if size.endswith("KiB") else None
+
+
+def is_run_kind(input_name):
+    """Whether "zeros/4KiB" and the like is of one of RUN_KINDS."""
+    return input_name.partition("/")[0] in RUN_KINDS
 
 
 def geomean(values):
@@ -126,20 +137,21 @@ def markdown(document):
 
     lines.append("")
     for ours, theirs, title in COMPARISONS:
-        pairs = [
-            (results[(ours, name)]["rate"], results[(theirs, name)]["rate"])
-            for name in inputs
-            if results.get((ours, name)) and results.get((theirs, name))
-        ]
-        if not pairs:
-            lines.append(f"- {title}: no inputs with both")
-            continue
-        ours_mean = geomean([pair[0] for pair in pairs])
-        theirs_mean = geomean([pair[1] for pair in pairs])
-        lines.append(
-            f"- {title}: geometric mean {ours_mean / MIB:.1f} vs {theirs_mean / MIB:.1f} MiB/s, "
-            f"ratio {ours_mean / theirs_mean:.2f} over {len(pairs)} inputs"
-        )
+        for subset, chosen in (("", inputs), (WITHOUT_RUNS_TITLE, [name for name in inputs if not is_run_kind(name)])):
+            pairs = [
+                (results[(ours, name)]["rate"], results[(theirs, name)]["rate"])
+                for name in chosen
+                if results.get((ours, name)) and results.get((theirs, name))
+            ]
+            if not pairs:
+                lines.append(f"- {title}{subset}: no inputs with both")
+                continue
+            ours_mean = geomean([pair[0] for pair in pairs])
+            theirs_mean = geomean([pair[1] for pair in pairs])
+            lines.append(
+                f"- {title}{subset}: geometric mean {ours_mean / MIB:.1f} vs {theirs_mean / MIB:.1f} MiB/s, "
+                f"ratio {ours_mean / theirs_mean:.2f} over {len(pairs)} inputs"
+            )
     return "\n".join(lines) + "\n"
 
 

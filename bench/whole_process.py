@@ -21,7 +21,9 @@ of the wall time (from starting the process to having reaped it) and of the
 processor time the process used (user and system, from wait4). The summary
 is the geometric mean, over the inputs, of torvik's time divided by gzip's.
 --tool may be given more than once, to compare builds of the tool in one
-run.
+run, and --file adds files of one's own to the corpus, each timed on its
+first 64 KiB (repeated from its start where it is shorter), as the
+benchmark takes it.
 
 Needs: Python 3.9 or later on Linux or another POSIX system (os.posix_spawn,
 os.wait4), gzip on PATH, a built torvik, and torvik_write_corpus from a build
@@ -128,6 +130,9 @@ def main():
     parser.add_argument("--gzip", default=shutil.which("gzip"), help="the gzip executable (default: from PATH)")
     parser.add_argument("--rounds", type=int, default=300, help="runs of every command (default 300)")
     parser.add_argument("--work", default=None, help="folder for the temporary files")
+    parser.add_argument("--file", action="append", default=[],
+                        help="a file to time beside the corpus, its first 64 KiB as the benchmark takes it;"
+                             " may be given more than once")
     args = parser.parse_args()
     if not args.gzip:
         sys.exit("gzip not found on PATH")
@@ -136,7 +141,8 @@ def main():
 
     with tempfile.TemporaryDirectory(dir=args.work) as work:
         corpus = os.path.join(work, "corpus")
-        subprocess.run([os.path.abspath(args.write_corpus), corpus], check=True)
+        subprocess.run([os.path.abspath(args.write_corpus), corpus] + [os.path.abspath(f) for f in args.file],
+                       check=True)
         kinds = sorted(name[: -len(INPUT_SUFFIX)] for name in os.listdir(corpus) if name.endswith(INPUT_SUFFIX))
         commands = {kind: prepare(kind, os.path.join(corpus, kind + INPUT_SUFFIX), work, tools, gzip)
                     for kind in kinds}

@@ -2,8 +2,10 @@
 // the benchmark names them with '/' turned into '-' ("english-64KiB.bin"),
 // so that programs outside the benchmark can be run on the same bytes:
 // bench/whole_process.py times the tool and gzip on them as processes.
+// Files named after the folder join the corpus as the benchmark takes them
+// ("GPL-3-64KiB.bin").
 //
-//     torvik_write_corpus FOLDER
+//     torvik_write_corpus FOLDER [FILE...]
 #include "corpus.hpp"
 
 #include <algorithm>
@@ -12,17 +14,25 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: torvik_write_corpus FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: torvik_write_corpus FOLDER [FILE...]\n");
         return 2;
     }
     try {
         const std::filesystem::path folder(argv[1]);
         std::filesystem::create_directories(folder);
-        for (const torvik::bench::Input& input : torvik::bench::load_corpus(torvik::bench::source_corpus_dir())) {
+        std::vector<torvik::corpus::Input> inputs = torvik::corpus::load_corpus(torvik::corpus::source_corpus_dir());
+        for (int i = 2; i < argc; ++i) {
+            for (torvik::corpus::Input& input : torvik::corpus::inputs_of(torvik::corpus::sample_of_file(argv[i]))) {
+                inputs.push_back(std::move(input));
+            }
+        }
+        for (const torvik::corpus::Input& input : inputs) {
             std::string name = input.name();
             std::replace(name.begin(), name.end(), '/', '-');
             std::ofstream file(folder / (name + ".bin"), std::ios::binary);

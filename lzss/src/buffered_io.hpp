@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace torvik::lzss::detail {
@@ -47,6 +48,10 @@ public:
         return bytes;
     }
 
+    /// The next byte if the source has handed it over already, else -1.
+    /// Takes nothing and never asks the source.
+    int peek() const { return next_ < filled_ ? buffer_[next_] : -1; }
+
 private:
     bool refill()
     {
@@ -60,7 +65,7 @@ private:
     }
 
     ByteSource& source_;
-    std::array<std::uint8_t, IO_BLOCK_SIZE> buffer_{};  // bytes read ahead
+    std::array<std::uint8_t, IO_BLOCK_SIZE> buffer_;  // bytes read ahead; none is read before it is written
     std::size_t next_ = 0;    // index of the next byte to hand out
     std::size_t filled_ = 0;  // bytes of buffer_ holding data
     bool ended_ = false;      // the source has reported its end
@@ -83,8 +88,16 @@ public:
 
     void put(std::span<const std::uint8_t> bytes)
     {
-        for (const std::uint8_t byte : bytes) {
-            put(byte);
+        // Whole groups, mostly: a group fits in one copy unless the buffer
+        // fills on the way.
+        while (!bytes.empty()) {
+            if (filled_ == buffer_.size()) {
+                flush();
+            }
+            const std::size_t count = std::min(bytes.size(), buffer_.size() - filled_);
+            std::memcpy(&buffer_[filled_], bytes.data(), count);
+            filled_ += count;
+            bytes = bytes.subspan(count);
         }
     }
 
@@ -99,7 +112,7 @@ public:
 
 private:
     ByteSink& sink_;
-    std::array<std::uint8_t, IO_BLOCK_SIZE> buffer_{};  // bytes not yet written
+    std::array<std::uint8_t, IO_BLOCK_SIZE> buffer_;  // bytes not yet written; none is read before it is written
     std::size_t filled_ = 0;                            // bytes of buffer_ in use
 };
 

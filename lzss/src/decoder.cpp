@@ -124,9 +124,8 @@ private:
 
     // HISTORY zeros first: the window as every run begins.
     std::array<std::uint8_t, HISTORY + OUTPUT_CAPACITY + COPY_SLACK> out_;
-    std::size_t out_next_ = HISTORY;     // write position in out_
-    std::size_t out_flushed_ = HISTORY;  // out_[out_flushed_, out_next_) is not yet written out
-    std::uint64_t total_out_ = 0;        // bytes written out before out_flushed_
+    std::size_t out_next_ = HISTORY;  // write position in out_; out_[HISTORY, out_next_) is not yet written out
+    std::uint64_t total_out_ = 0;     // bytes written out before out_[HISTORY]
     // Ring position of out_[0] (and so of every index, modulo WINDOW_SIZE):
     // the write position of a run starts at START_POS.
     std::size_t ring_base_ = START_POS - HISTORY;
@@ -257,8 +256,8 @@ bool Decoder::refill()
 
 void Decoder::flush_output(bool keep_history)
 {
-    if (out_next_ > out_flushed_) {
-        sink_.write(std::span(out_).subspan(out_flushed_, out_next_ - out_flushed_));
+    if (out_next_ > HISTORY) {
+        sink_.write(std::span(out_).subspan(HISTORY, out_next_ - HISTORY));
     }
     total_out_ += out_next_ - HISTORY;
     ring_base_ += out_next_ - HISTORY;
@@ -266,7 +265,6 @@ void Decoder::flush_output(bool keep_history)
         std::memmove(out_.data(), &out_[out_next_ - HISTORY], HISTORY);
     }
     out_next_ = HISTORY;
-    out_flushed_ = HISTORY;
 }
 
 }  // namespace

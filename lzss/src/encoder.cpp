@@ -1,10 +1,10 @@
 #include "torvik/lzss/encoder.hpp"
 
 #include "buffered_io.hpp"
-#include "match_trees.hpp"
+#include "match_window.hpp"
 #include "memory_io.hpp"
-#include "window.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <span>
@@ -16,6 +16,13 @@ namespace {
 /// The progress counter is reported each time the input count first passes
 /// another multiple of this.
 constexpr std::uint64_t PROGRESS_STEP = 1024;
+/// As many bytes as the reader holds: the window slides over all of them.
+constexpr std::size_t IO_BLOCK = detail::IO_BLOCK_SIZE;
+// The window slides over a block only once every byte before it has gone
+// into items, and keeps what each insertion found for WINDOW_SIZE more
+// insertions: no block may be longer, or a result would be overwritten
+// before the item that begins at its position had read it.
+static_assert(IO_BLOCK <= static_cast<std::size_t>(WINDOW_SIZE));
 
 /// One coding run. The state is that of the format's description: the
 /// window with look-ahead and coded bytes, the trees over it, and the group
@@ -30,15 +37,15 @@ public:
     EncodeStats run();
 
 private:
-    void add_item();
+    /// Adds the item for the current position to the group, from what its
+    /// insertion found, and returns the bytes it covers: 1 for a literal,
+    /// the length of a reference.
+    int add_item();
     void end_group();
-    /// Reads up to `step` bytes in behind the look-ahead, sliding the window
-    /// one position per byte; returns how many arrived.
+    /// Takes up to `step` bytes in behind the look-ahead, reading the
+    /// source when none is left over from earlier reads; returns how many
+    /// arrived.
     int refill(int step);
-    /// Slides the window `count` positions without new bytes, once the input
-    /// has ended, shortening the look-ahead.
-    void drain(int count);
-    void slide();
 
     std::size_t at(int position) const { return static_cast<std::size_t>(position); }
 
@@ -46,16 +53,16 @@ private:
     detail::BufferedWriter out_;
     EncodeObserver& observer_;
 
-    Window window_{};  // all zero: part of the format
-    MatchTrees trees_{window_};
+    MatchWindow window_;  // the window and its trees, slid over every byte read so far
+    int cur_pos_ = START_POS;  // where the string being coded begins
+    int unclaimed_ = 0;        // bytes slid in already that no item has taken in yet
+    bool ended_ = false;       // the source has ended, and the window has finished
 
     // Flag byte, then up to eight items of one or two bytes.
     std::array<std::uint8_t, 1 + 8 * 2> code_buffer_{};
     int code_fill_ = 1;            // bytes of code_buffer_ in use, flag byte included
     std::uint8_t flag_mask_ = 1;   // flag bit of the next item; 0 once the group is full
-    int cur_pos_ = START_POS;      // first look-ahead byte: where the string being coded begins
-    int oldest_pos_ = 0;           // position the next input byte replaces: cur_pos_ + MAX_MATCH
-    int lookahead_len_ = 0;        // uncoded bytes from cur_pos_ on
+    int lookahead_len_ = 0;        // uncoded bytes from the current position on
     std::uint64_t next_progress_ = 0;  // report progress once bytes_in exceeds this
     EncodeStats stats_{};
 };
@@ -63,43 +70,31 @@ private:
 EncodeStats Encoder::run()
 {
     // First fill: the look-ahead, at most MAX_MATCH bytes, from START_POS on.
+    std::array<std::uint8_t, MAX_MATCH> first_fill{};
     while (lookahead_len_ < MAX_MATCH) {
         const int byte = in_.get();
         if (byte < 0) {
             break;
         }
-        window_[at(START_POS + lookahead_len_)] = static_cast<std::uint8_t>(byte);
-        ++lookahead_len_;
+        first_fill[at(lookahead_len_++)] = static_cast<std::uint8_t>(byte);
     }
     stats_.bytes_in = static_cast<std::uint64_t>(lookahead_len_);
     if (lookahead_len_ == 0) {
         return stats_;
     }
-
-    // Seed the trees with the MAX_MATCH positions just before START_POS, in
-    // descending order. Their strings are zeros running on into the first
-    // input bytes, which lets leading zeros refer into the zeroed window.
-    for (int i = 1; i <= MAX_MATCH; ++i) {
-        trees_.tree_insert(START_POS - i);
-    }
-    trees_.tree_insert(START_POS);
+    window_.start(std::span(first_fill).first(at(lookahead_len_)));
 
     while (lookahead_len_ > 0) {
-        // A match may reach past the end of the input into stale window
-        // bytes; cut it to the data that is really there.
-        if (trees_.match_len > lookahead_len_) {
-            trees_.match_len = lookahead_len_;
-        }
-        add_item();
-
-        const int step = trees_.match_len;  // bytes the item covers
+        const int step = add_item();
         const int arrived = refill(step);
         stats_.bytes_in += static_cast<std::uint64_t>(arrived);
         if (stats_.bytes_in > next_progress_) {
             observer_.progress(stats_.bytes_in);
             next_progress_ += PROGRESS_STEP;
         }
-        drain(step - arrived);
+        // Past the end of the input the look-ahead shortens.
+        lookahead_len_ -= step - arrived;
+        cur_pos_ = (cur_pos_ + step) & POSITION_MASK;
     }
 
     if (code_fill_ > 1) {
@@ -110,22 +105,27 @@ EncodeStats Encoder::run()
     return stats_;
 }
 
-void Encoder::add_item()
+int Encoder::add_item()
 {
-    if (trees_.match_len < MIN_MATCH) {
-        trees_.match_len = 1;
+    const MatchWindow::Found found = window_.found(cur_pos_);
+    // A match may reach past the end of the input into stale window bytes;
+    // the item keeps to the data that is really there.
+    const int length = std::min(static_cast<int>(found.length), lookahead_len_);
+    int covered = 1;
+    if (length < MIN_MATCH) {
         code_buffer_[0] |= flag_mask_;
-        code_buffer_[at(code_fill_++)] = window_[at(cur_pos_)];
+        code_buffer_[at(code_fill_++)] = found.byte;
     } else {
-        const int position = trees_.match_pos;
+        const int position = found.position;
         code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(position & 0xFF);
-        code_buffer_[at(code_fill_++)] =
-            static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (trees_.match_len - MIN_MATCH));
+        code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (length - MIN_MATCH));
+        covered = length;
     }
     flag_mask_ = static_cast<std::uint8_t>(flag_mask_ << 1);
     if (flag_mask_ == 0) {
         end_group();
     }
+    return covered;
 }
 
 void Encoder::end_group()
@@ -139,51 +139,27 @@ void Encoder::end_group()
 
 int Encoder::refill(int step)
 {
-    // The position in a local: every byte stored into the window might, for
-    // all the compiler knows, change a member.
-    int oldest = oldest_pos_;
     int arrived = 0;
     while (arrived < step) {
-        // Read before removing: the attempt that meets the end changes nothing.
-        const std::span<const std::uint8_t> bytes = in_.take(static_cast<std::size_t>(step - arrived));
-        if (bytes.empty()) {
-            break;
-        }
-        for (const std::uint8_t byte : bytes) {
-            trees_.tree_remove(oldest);
-            window_[at(oldest)] = byte;
-            if (oldest < MAX_MATCH - 1) {
-                window_[at(WINDOW_SIZE + oldest)] = byte;
+        if (unclaimed_ == 0) {
+            // Everything read so far is taken: read on, as a pass item by
+            // item would at this very point, and slide over all of it.
+            const std::span<const std::uint8_t> bytes = ended_ ? std::span<const std::uint8_t>() : in_.take(IO_BLOCK);
+            if (bytes.empty()) {
+                if (!ended_) {
+                    ended_ = true;
+                    window_.finish(lookahead_len_);
+                }
+                break;
             }
-            oldest = (oldest + 1) & POSITION_MASK;
-            // The current position is always MAX_MATCH behind the oldest.
-            trees_.tree_insert((oldest - MAX_MATCH) & POSITION_MASK);
+            window_.slide(bytes);
+            unclaimed_ = static_cast<int>(bytes.size());
         }
-        arrived += static_cast<int>(bytes.size());
+        const int taken = std::min(step - arrived, unclaimed_);
+        unclaimed_ -= taken;
+        arrived += taken;
     }
-    oldest_pos_ = oldest;
-    cur_pos_ = (oldest - MAX_MATCH) & POSITION_MASK;
     return arrived;
-}
-
-void Encoder::drain(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        // No byte is stored: the window keeps its older bytes here, and the
-        // clamp keeps every reference inside the real input.
-        trees_.tree_remove(oldest_pos_);
-        slide();
-        --lookahead_len_;
-        if (lookahead_len_ != 0) {
-            trees_.tree_insert(cur_pos_);
-        }
-    }
-}
-
-void Encoder::slide()
-{
-    oldest_pos_ = (oldest_pos_ + 1) & POSITION_MASK;
-    cur_pos_ = (cur_pos_ + 1) & POSITION_MASK;
 }
 
 }  // namespace
@@ -191,9 +167,10 @@ void Encoder::slide()
 EncodeStats encode_stream(ByteSource& source, ByteSink& sink, EncodeObserver& observer)
 {
     // Each run gets its own zeroed window and trees: the same bytes as a
-    // process that codes once from zeroed static storage. They take about
-    // 70 KB, so they live on the heap rather than on a caller's thread
-    // stack, which may be small: one allocation per run, none while coding.
+    // process that codes once from zeroed static storage. With what each
+    // insertion found they take about 90 KB, so they live on the heap
+    // rather than on a caller's thread stack, which may be small: one
+    // allocation per run, none while coding.
     const auto encoder = std::make_unique<Encoder>(source, sink, observer);
     return encoder->run();
 }

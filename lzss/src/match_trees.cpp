@@ -67,7 +67,27 @@ void MatchTrees::settle_run()
     run_latest_ = NO_NODE;
 }
 
-bool MatchTrees::insert_as_known_string(int pos)
+int MatchTrees::count_in_no_tree(int pos, int limit) const
+{
+    // Four entries at a time: NO_NODE in each 16-bit entry, whatever the
+    // byte order, reads as this number.
+    constexpr std::uint64_t ALL_EMPTY = 0x0001000100010001U * static_cast<std::uint64_t>(NO_NODE);
+    const int end = std::min(pos + limit, static_cast<int>(WINDOW_SIZE));
+    int at = pos;
+    for (; at + 4 <= end; at += 4) {
+        std::uint64_t entries = 0;
+        std::memcpy(&entries, &parent_[static_cast<std::size_t>(at)], sizeof entries);
+        if (entries != ALL_EMPTY) {
+            break;
+        }
+    }
+    while (at < end && parent_[static_cast<std::size_t>(at)] == NO_NODE) {
+        ++at;
+    }
+    return at - pos;
+}
+
+Match MatchTrees::insert_as_known_string(int pos)
 {
     // While a repeat goes on (a run of one byte, a long copy of earlier
     // data), each string equals the string one position after the node
@@ -79,77 +99,120 @@ bool MatchTrees::insert_as_known_string(int pos)
     if (parent_of(candidate) == NO_NODE ||
         std::memcmp(&window_[static_cast<std::size_t>(candidate)], &window_[static_cast<std::size_t>(pos)],
                     MAX_MATCH) != 0) {
-        return false;
+        return {};
     }
-    match_pos = candidate;
-    match_len = MAX_MATCH;
+    const Match match{candidate, MAX_MATCH};
     if (candidate == last_insert_) {
         // A string equal to the one just before it: a run of one byte
         // value, held as a whole from here on.
         run_node_ = candidate;
         run_latest_ = pos;
-        return true;
+        return match;
     }
     // Equal strings, equal prefixes.
     prefix_[static_cast<std::size_t>(pos)] = prefix_[static_cast<std::size_t>(candidate)];
     replace_node(candidate, pos);
     last_insert_ = pos;
     last_full_match_ = candidate;
-    return true;
+    return match;
 }
 
-void MatchTrees::insert_into_tree(int pos)
+Match MatchTrees::insert_into_tree(int pos)
 {
     if (run_node_ != NO_NODE) {
         settle_run();
     }
     // The shortcut's own test, before a call: most insertions fail it.
-    if (last_full_match_ != NO_NODE && pos == ((last_insert_ + 1) & POSITION_MASK) && insert_as_known_string(pos)) {
-        return;
+    if (last_full_match_ != NO_NODE && pos == ((last_insert_ + 1) & POSITION_MASK)) {
+        const Match known = insert_as_known_string(pos);
+        if (known.length != 0) {
+            return known;
+        }
     }
+    Walk walk = begin_walk(pos);
+    while (walk_step(walk)) {
+    }
+    return end_walks(walk);
+}
+
+std::array<Match, 2> MatchTrees::tree_insert_two(int pos)
+{
+    Walk first = begin_walk(pos);
+    Walk second = begin_walk((pos + 1) & POSITION_MASK);
+    bool first_on = true;
+    bool second_on = true;
+    // Each level of a walk waits for a load that depends on the level
+    // before; two walks in one loop wait for theirs at the same time.
+    while (first_on && second_on) {
+        first_on = walk_step(first);
+        second_on = walk_step(second);
+    }
+    while (first_on) {
+        first_on = walk_step(first);
+    }
+    while (second_on) {
+        second_on = walk_step(second);
+    }
+    const Match found = {first.best_pos, first.best_len};
+    return {found, end_walks(second)};
+}
+
+MatchTrees::Walk MatchTrees::begin_walk(int pos)
+{
     const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
     const std::uint64_t key_prefix = ordered_prefix(key);
     prefix_[static_cast<std::size_t>(pos)] = key_prefix;
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
-    int best_len = 0;
-    int best_pos = match_pos;
+    const int root = root_of(key[0]);
+    return {key, key_prefix, pos, root, right_of(root)};
+}
 
-    int node = root_of(key[0]);
-    std::size_t direction = RIGHT;  // a root hangs its tree on its right link
-    for (;;) {
-        Link& link = child_[static_cast<std::size_t>(node)][direction];
-        if (link == NO_NODE) {
-            link = static_cast<Link>(pos);
-            parent_of(pos) = static_cast<Link>(node);
-            break;
-        }
-        node = link;
-
-        const std::uint64_t node_prefix = prefix_[static_cast<std::size_t>(node)];
-        int length = 0;
-        if (key_prefix != node_prefix) {
-            length = 1 + (std::countl_zero(key_prefix ^ node_prefix) >> 3);
-            direction = key_prefix > node_prefix ? RIGHT : LEFT;
-        } else {
-            const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
-            length = common_length_beyond_prefix(key, other);
-            direction = length < MAX_MATCH && key[length] > other[length] ? RIGHT : LEFT;
-        }
-        // Strictly longer only: a tie keeps the node met first. Chosen by a
-        // mask rather than a branch, which text would keep mispredicting.
-        const int longer = -static_cast<int>(length > best_len);
-        best_pos = (node & longer) | (best_pos & ~longer);
-        best_len = (length & longer) | (best_len & ~longer);
-        if (length == MAX_MATCH) {
-            replace_node(node, pos);
-            break;
-        }
+inline bool MatchTrees::walk_step(Walk& walk)
+{
+    if (walk.next == NO_NODE) {
+        child_[static_cast<std::size_t>(walk.node)][walk.direction] = static_cast<Link>(walk.pos);
+        parent_of(walk.pos) = static_cast<Link>(walk.node);
+        return false;
     }
-    match_pos = best_pos;
-    match_len = best_len;
-    last_insert_ = pos;
-    last_full_match_ = best_len == MAX_MATCH ? best_pos : NO_NODE;
+    const int node = walk.next;
+    walk.node = node;
+    // Both children are read before the comparison chooses between them:
+    // their loads then wait for the node alone, beside its prefix's, and
+    // not for the comparison too.
+    const int left = left_of(node);
+    const int right = right_of(node);
+
+    const std::uint64_t node_prefix = prefix_[static_cast<std::size_t>(node)];
+    int length = 0;
+    if (walk.key_prefix != node_prefix) {
+        length = 1 + (std::countl_zero(walk.key_prefix ^ node_prefix) >> 3);
+        walk.direction = walk.key_prefix > node_prefix ? RIGHT : LEFT;
+    } else {
+        const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
+        length = common_length_beyond_prefix(walk.key, other);
+        walk.direction = length < MAX_MATCH && walk.key[length] > other[length] ? RIGHT : LEFT;
+    }
+    // By a mask: a branch here would be mispredicted half the time.
+    const int take_right = -static_cast<int>(walk.direction);
+    walk.next = left ^ ((left ^ right) & take_right);
+    // Strictly longer only: a tie keeps the node met first. Chosen by a
+    // mask rather than a branch, which text would keep mispredicting.
+    const int longer = -static_cast<int>(length > walk.best_len);
+    walk.best_pos = (node & longer) | (walk.best_pos & ~longer);
+    walk.best_len = (length & longer) | (walk.best_len & ~longer);
+    if (length == MAX_MATCH) {
+        replace_node(node, walk.pos);
+        return false;
+    }
+    return true;
+}
+
+Match MatchTrees::end_walks(const Walk& last)
+{
+    last_insert_ = last.pos;
+    last_full_match_ = last.best_len == MAX_MATCH ? last.best_pos : NO_NODE;
+    return {last.best_pos, last.best_len};
 }
 
 void MatchTrees::replace_node(int old_node, int new_node)

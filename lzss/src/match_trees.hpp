@@ -61,6 +61,18 @@
 //     the end of the input into bytes left from earlier is followed exactly
 //     as far as the per-byte insertions would follow it, and no further;
 //   - the read-only views show the settled trees.
+// Where the next bytes go on repeating the run and the removals before
+// them find positions in no tree, as when the run outlasts whatever data
+// it overwrites, a whole stretch of insertions is made at once
+// (continue_run): each of them would only have renamed the latest position.
+//
+// Two insertions may also walk their trees side by side
+// (tree_insert_two): a walk waits at every node for a load that depends
+// on the node before, and two walks wait for theirs at the same time. They
+// must not see each other's work, so only neighbouring positions whose
+// strings begin with different bytes pair, with the removal between them
+// taken from another tree than the first one's, and never while a run or
+// a repeat is being followed.
 #pragma once
 
 #include "window.hpp"
@@ -69,6 +81,14 @@
 #include <cstdint>
 
 namespace torvik::lzss {
+
+/// What an insertion found: the longest common beginning, up to MAX_MATCH
+/// bytes, of the new string with any string of its tree, and the node that
+/// holds it (the one met first on the way down, among equal lengths).
+struct Match {
+    int position = WINDOW_SIZE;  // window position of that string; WINDOW_SIZE (no node) when length is 0
+    int length = 0;              // 0 (the tree was empty) to MAX_MATCH
+};
 
 class MatchTrees {
 public:
@@ -84,19 +104,60 @@ public:
     void tree_reset();
 
     /// Adds `pos`, which must be in no tree, to the tree of its first byte,
-    /// and sets match_pos and match_len to the longest match on the way down.
-    /// match_len is 0, and match_pos unchanged, when that tree was empty.
-    void tree_insert(int pos)
+    /// and returns the longest match met on the way down.
+    Match tree_insert(int pos)
     {
         // Inside a run, which is all the work there is for a byte of it.
         if (run_node_ != NO_NODE && continues_run(pos)) {
-            match_pos = run_latest_;
-            match_len = MAX_MATCH;
+            const Match match{run_latest_, MAX_MATCH};
             run_latest_ = pos;
-            return;
+            return match;
         }
-        insert_into_tree(pos);
+        return insert_into_tree(pos);
     }
+
+    /// Whether tree_insert_two(pos) may stand for the insertion of `pos`,
+    /// the removal of `removal` and the insertion of pos + 1, in this order:
+    /// when neither insertion can follow a run or a repeat, their strings
+    /// begin with different bytes, and `removal` is in no tree or in
+    /// another than that of `pos`, so that each walk meets the tree it
+    /// would meet in that order. The byte of pos + 1's string that
+    /// replaces removal's may already be stored.
+    bool can_insert_two(int pos, int removal) const
+    {
+        // A run held as a whole, or a repeat that the shortcut would follow,
+        // goes one insertion at a time; so do two strings of one tree, and a
+        // removal from the first one's tree, which its walk must not see.
+        const auto at = [](int position) { return static_cast<std::size_t>(position); };
+        return run_node_ == NO_NODE && last_full_match_ == NO_NODE && window_[at(pos)] != window_[at(pos + 1)] &&
+               (parent_[at(removal)] == NO_NODE || window_[at(removal)] != window_[at(pos)]);
+    }
+
+    /// Inserts `pos` and pos + 1, walking both trees side by side, and
+    /// returns what each insertion found; only where can_insert_two said
+    /// so, and after that removal.
+    std::array<Match, 2> tree_insert_two(int pos);
+
+    /// Whether a run of one byte value is held as a whole: the last
+    /// insertion continued one.
+    bool holds_run() const { return run_node_ != NO_NODE; }
+
+    /// How many insertions after the run's latest position can continue the
+    /// run held as a whole before one comes round to the run's node. Only
+    /// while holds_run().
+    int run_reach() const { return (run_node_ - run_latest_ - 1) & POSITION_MASK; }
+
+    /// How many positions from `pos` on, up to `limit` and not past the
+    /// ring's end, are in no tree, so that removing them changes nothing;
+    /// only while holds_run(), and for positions short of the run's latest.
+    int count_in_no_tree(int pos, int limit) const;
+
+    /// Makes `count` insertions, and the removals before them, that do no
+    /// more than continue the run held as a whole: within run_reach(), the
+    /// byte that completes each string the run's byte again, each removal
+    /// of a position in no tree. Each of them finds the position before it,
+    /// with MAX_MATCH bytes.
+    void continue_run(int count) { run_latest_ = (run_latest_ + count) & POSITION_MASK; }
 
     /// Takes `pos` out of its tree; does nothing for a position in no tree.
     void tree_remove(int pos)
@@ -108,9 +169,6 @@ public:
         }
         remove_from_tree(pos);
     }
-
-    int match_pos = 0;  // window position of the best match of the last insertion
-    int match_len = 0;  // its length, 0 to MAX_MATCH; the encoder may clamp it
 
     // Read-only views of the links, for checking the trees' shape; they show
     // a run held as a whole as if it were settled.
@@ -133,14 +191,34 @@ private:
     Link& right_of(int node) { return child_[static_cast<std::size_t>(node)][RIGHT]; }
     Link& parent_of(int node) { return parent_[static_cast<std::size_t>(node)]; }
 
+    /// An insertion on its way down its tree.
+    struct Walk {
+        const std::uint8_t* key;    // the new string
+        std::uint64_t key_prefix;   // its bytes 1-8, ordered as prefix_
+        int pos;                    // its position
+        int node;                   // the node met last, or the tree's root entry
+        int next;                   // its child on the way down, or NO_NODE
+        std::size_t direction = RIGHT;  // which of its links that is; a root hangs its tree on its right link
+        int best_len = 0;           // the longest match so far
+        int best_pos = NO_NODE;     // the node met first with that length
+    };
+
     /// tree_insert for a position that does not continue the run held as
     /// a whole, if there is one: that run is settled first.
-    void insert_into_tree(int pos);
+    Match insert_into_tree(int pos);
+    /// Sets up the walk that inserts `pos`.
+    Walk begin_walk(int pos);
+    /// Takes the walk one node down; false once its position is in place,
+    /// as a new leaf or in the place of a node with the same string.
+    bool walk_step(Walk& walk);
+    /// What the walk found, with the record kept of the last insertion.
+    Match end_walks(const Walk& last);
     /// tree_remove for a position that may be in a tree.
     void remove_from_tree(int pos);
     /// The insertion shortcut for a string that a known node already holds;
     /// only for a `pos` just after the last insertion, which replaced a node.
-    bool insert_as_known_string(int pos);
+    /// The match found, or a length of 0 where the shortcut does not apply.
+    Match insert_as_known_string(int pos);
     /// Whether inserting `pos` continues the run held as a whole: the run's
     /// latest string is MAX_MATCH copies of one byte, and so is the next
     /// one when its one new byte, its last, is that byte again.
@@ -171,8 +249,10 @@ private:
     std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
     // Bytes 1-8 of each node's string as one number whose order is the
     // strings' order: most nodes on a walk differ from the new string within
-    // them, and one integer comparison then decides the way down.
-    std::array<std::uint64_t, WINDOW_SIZE> prefix_{};
+    // them, and one integer comparison then decides the way down. Written
+    // when a node goes in and read only while it is in a tree, so it is not
+    // cleared: a short input does not pay for clearing 32 KB.
+    std::array<std::uint64_t, WINDOW_SIZE> prefix_;
 
     int last_insert_ = NO_NODE;     // position inserted last
     int last_full_match_ = NO_NODE;  // the node it replaced after a full match, or NO_NODE

@@ -72,11 +72,13 @@ std::vector<std::uint8_t> packed_file(PackMode mode, std::span<const std::uint8_
 /// Up to `limit` bytes of `input`, fewer if it ends sooner; `ended` tells
 /// whether it has said so, after which it must not be asked again. The
 /// buffer grows as the bytes come, so that a small input does not pay for
-/// clearing room for the largest.
+/// clearing room for the largest, within room reserved once, so that a
+/// large one is not copied from block to block on the way.
 std::vector<std::uint8_t> read_up_to(lzss::ByteSource& input, std::size_t limit, bool& ended)
 {
     constexpr std::size_t FIRST_ROOM = 4096;
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(limit);
     std::size_t filled = 0;
     ended = false;
     while (filled < limit) {

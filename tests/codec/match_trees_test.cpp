@@ -44,10 +44,12 @@ protected:
         return pos;
     }
 
+    /// Places `text` and inserts it; what the insertion found is kept in
+    /// last_match_.
     int insert(std::string_view text)
     {
         const int pos = place(text);
-        trees_.tree_insert(pos);
+        last_match_ = trees_.tree_insert(pos);
         return pos;
     }
 
@@ -81,6 +83,7 @@ protected:
 
     Window window_{};
     MatchTrees trees_{window_};
+    Match last_match_{};  // what the last insert() found
 
 private:
     std::string label(int node) const
@@ -118,16 +121,16 @@ private:
     int next_pos_ = 64;
 };
 
-TEST_F(MatchTreesTest, InsertIntoEmptyTreeMakesTopNodeAndKeepsMatchPos)
+TEST_F(MatchTreesTest, InsertIntoEmptyTreeMakesTopNodeAndFindsNoNode)
 {
     const int abc = insert("abc");
     insert("abd");
-    ASSERT_EQ(trees_.match_pos, abc);
-    ASSERT_EQ(trees_.match_len, 2);
+    ASSERT_EQ(last_match_.position, abc);
+    ASSERT_EQ(last_match_.length, 2);
 
     const int xyz = insert("xyz");
-    EXPECT_EQ(trees_.match_len, 0);
-    EXPECT_EQ(trees_.match_pos, abc);
+    EXPECT_EQ(last_match_.length, 0);
+    EXPECT_EQ(last_match_.position, NO_NODE);
     EXPECT_EQ(trees_.top('x'), xyz);
     EXPECT_EQ(trees_.parent(xyz), MatchTrees::root_of('x'));
     EXPECT_EQ(trees_.left(xyz), NO_NODE);
@@ -170,8 +173,8 @@ TEST_P(MatchReportTest, ReportsLongestMatchMetFirst)
     }
     insert(match.inserted);
     ASSERT_LT(match.match_index, held.size());
-    EXPECT_EQ(trees_.match_pos, held[match.match_index]);
-    EXPECT_EQ(trees_.match_len, match.match_len);
+    EXPECT_EQ(last_match_.position, held[match.match_index]);
+    EXPECT_EQ(last_match_.length, match.match_len);
 }
 
 const std::vector<MatchCase>& match_cases()
@@ -210,8 +213,8 @@ TEST_F(MatchTreesTest, FullMatchOfTopNodeTakesItsPlace)
     const int t = insert("aT");
     const int new_top = insert("aM");
 
-    EXPECT_EQ(trees_.match_pos, old_top);
-    EXPECT_EQ(trees_.match_len, MAX_MATCH);
+    EXPECT_EQ(last_match_.position, old_top);
+    EXPECT_EQ(last_match_.length, MAX_MATCH);
     EXPECT_EQ(trees_.top('a'), new_top);
     EXPECT_EQ(trees_.parent(new_top), MatchTrees::root_of('a'));
     EXPECT_EQ(trees_.left(new_top), f);
@@ -228,14 +231,14 @@ TEST_F(MatchTreesTest, FullMatchBelowTopTakesOverItsParentsLink)
     const int c = insert("aC");
 
     const int new_f = insert("aF");
-    EXPECT_EQ(trees_.match_pos, old_f);
+    EXPECT_EQ(last_match_.position, old_f);
     EXPECT_EQ(trees_.left(m), new_f);
     EXPECT_EQ(trees_.left(new_f), c);
     EXPECT_EQ(trees_.right(new_f), NO_NODE);
     EXPECT_EQ(trees_.parent(old_f), NO_NODE);
 
     const int new_t = insert("aT");
-    EXPECT_EQ(trees_.match_pos, old_t);
+    EXPECT_EQ(last_match_.position, old_t);
     EXPECT_EQ(trees_.right(m), new_t);
     EXPECT_EQ(trees_.left(new_t), NO_NODE);
     EXPECT_EQ(trees_.right(new_t), NO_NODE);
@@ -281,7 +284,7 @@ TEST_F(MatchTreesTest, ResetEmptiesEveryTree)
         ASSERT_EQ(trees_.parent(pos), NO_NODE) << "position " << pos;
     }
     insert("aM");
-    EXPECT_EQ(trees_.match_len, 0);
+    EXPECT_EQ(last_match_.length, 0);
 }
 
 struct RemovalCase {
@@ -452,20 +455,19 @@ private:
                 }
             }
         }
-        const int previous_pos = trees_->match_pos;
-        trees_->tree_insert(pos);
+        const Match match = trees_->tree_insert(pos);
 
-        EXPECT_EQ(trees_->match_len, best) << "inserting " << pos;
+        EXPECT_EQ(match.length, best) << "inserting " << pos;
         if (best == 0) {
-            EXPECT_EQ(trees_->match_pos, previous_pos) << "inserting " << pos << " into an empty tree";
+            EXPECT_EQ(match.position, NO_NODE) << "inserting " << pos << " into an empty tree";
         } else {
-            const int reported = trees_->match_pos;
+            const int reported = match.position;
             EXPECT_TRUE(reported >= 0 && reported < WINDOW_SIZE && held_[at(reported)] &&
                         common_length(pos, reported) == best)
                 << "inserting " << pos << " reported " << reported;
         }
         if (equal != NO_NODE) {
-            EXPECT_EQ(trees_->match_pos, equal) << "inserting " << pos;
+            EXPECT_EQ(match.position, equal) << "inserting " << pos;
             held_[at(equal)] = false;
             ++coverage_.full_matches;
         } else if (best >= 10) {

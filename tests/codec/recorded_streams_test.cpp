@@ -2,11 +2,11 @@
 // earlier versions must come out of this one byte for byte. The hand-worked
 // vectors are a few bytes long, and the plain reference trees follow the
 // same rules as the fast ones, so a changed tie-break that both shared would
-// pass them all. This test encodes every kind of the benchmark's corpus at
-// sizes around the edges that matter (the first fill and the seeded zeros,
-// the ring's wrap, the largest input) and compares the length and a digest
-// of each stream with those recorded from the encoder of commit 4f8ab7a,
-// before any of its speed work.
+// pass them all. This test encodes every kind of the corpus at sizes around
+// the edges that matter (the first fill and the seeded zeros, the ring's
+// wrap, the largest input) and compares the length and a digest of each
+// stream with those recorded from the encoder of commit 4f8ab7a, before any
+// of its speed work.
 #include "codec_test_support.hpp"
 #include "corpus.hpp"
 
@@ -182,10 +182,10 @@ std::string recorded_line(const char* kind, std::size_t offset, std::size_t size
     return line.data();
 }
 
-const bench::Sample& sample_of(const std::vector<bench::Sample>& samples, const std::string& kind)
+const corpus::Sample& sample_of(const std::vector<corpus::Sample>& samples, const std::string& kind)
 {
     const auto found = std::find_if(samples.begin(), samples.end(),
-                                    [&kind](const bench::Sample& sample) { return sample.kind == kind; });
+                                    [&kind](const corpus::Sample& sample) { return sample.kind == kind; });
     if (found == samples.end()) {
         throw std::invalid_argument("no corpus kind " + kind);
     }
@@ -209,8 +209,8 @@ class RecordedStreams : public testing::TestWithParam<const char*> {};
 
 TEST_P(RecordedStreams, EveryInputOfTheKindCodesToTheRecordedStream)
 {
-    static const std::vector<bench::Sample> samples = bench::load_samples(bench::source_corpus_dir());
-    const bench::Sample& sample = sample_of(samples, GetParam());
+    static const std::vector<corpus::Sample> samples = corpus::load_samples(corpus::source_corpus_dir());
+    const corpus::Sample& sample = sample_of(samples, GetParam());
 
     struct Cut {
         std::size_t offset;
@@ -220,9 +220,9 @@ TEST_P(RecordedStreams, EveryInputOfTheKindCodesToTheRecordedStream)
     for (const std::size_t size : SIZES) {
         cuts.push_back({0, size});
     }
-    // The benchmark's small input, where it is not a prefix.
+    // The kind's small input, where it is not a prefix.
     if (sample.small_offset != 0) {
-        cuts.push_back({sample.small_offset, bench::SMALL_SIZE});
+        cuts.push_back({sample.small_offset, corpus::SMALL_SIZE});
     }
 
     for (const Cut& cut : cuts) {
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RecordedStreams,
 TEST(RecordedStreamsOfTheCorpus, CoverEveryKind)
 {
     // A kind added to the corpus must have its streams recorded too.
-    for (const bench::Sample& sample : bench::load_samples(bench::source_corpus_dir())) {
+    for (const corpus::Sample& sample : corpus::load_samples(corpus::source_corpus_dir())) {
         EXPECT_NE(std::find(KINDS.begin(), KINDS.end(), sample.kind), KINDS.end()) << sample.kind;
     }
 }

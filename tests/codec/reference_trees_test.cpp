@@ -1,24 +1,34 @@
 // The match trees decide every byte the encoder writes, and their fast paths
 // (an ordered prefix kept per node, the shortcut for a continuing repeat,
-// runs of one byte held as a whole, selection by mask) are easy to get
-// subtly wrong while every round trip still succeeds. This test runs them side by side with a plain version
-// written the slow, obvious way: three arrays of links and a byte-by-byte
-// comparison. Both are driven as the encoder drives them, sliding over data
-// of several kinds, and must agree on every match result and every link.
+// runs of one byte held as a whole and stretches of them slid in at once,
+// two insertions walking side by side, selection by mask) are easy to get
+// subtly wrong while every round trip still succeeds. This test runs the encoder's window and trees side by side with
+// a plain version written the slow, obvious way: three arrays of links, a
+// byte-by-byte comparison, one position at a time. Both are driven as the
+// encoder drives them, sliding over data of several kinds, and must agree
+// on every match result and every link.
 #include "corpus.hpp"
 #include "match_trees.hpp"
+#include "match_window.hpp"
 #include "test_data.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using torvik::lzss::Match;
 using torvik::lzss::MatchTrees;
+using torvik::lzss::MatchWindow;
 using torvik::lzss::MAX_MATCH;
 using torvik::lzss::START_POS;
 using torvik::lzss::Window;
@@ -36,11 +46,13 @@ public:
         left_.fill(NO_NODE);
     }
 
-    void insert(int pos)
+    /// The longest match on the way down, the first met among equal ones;
+    /// no node when the tree was empty.
+    Match insert(int pos)
     {
         left_[at(pos)] = NO_NODE;
         right_[at(pos)] = NO_NODE;
-        match_len = 0;
+        Match match{NO_NODE, 0};
         int node = WINDOW_SIZE + 1 + window_[at(pos)];
         bool go_right = true;
         for (;;) {
@@ -48,16 +60,15 @@ public:
             if (link == NO_NODE) {
                 link = pos;
                 parent_[at(pos)] = node;
-                return;
+                return match;
             }
             node = link;
             int n = 1;
             while (n < MAX_MATCH && window_[at(pos + n)] == window_[at(node + n)]) {
                 ++n;
             }
-            if (n > match_len) {
-                match_pos = node;
-                match_len = n;
+            if (n > match.length) {
+                match = {node, n};
             }
             if (n == MAX_MATCH) {
                 parent_[at(pos)] = parent_[at(node)];
@@ -68,7 +79,7 @@ public:
                 const int up = parent_[at(node)];
                 (right_[at(up)] == node ? right_[at(up)] : left_[at(up)]) = pos;
                 parent_[at(node)] = NO_NODE;
-                return;
+                return match;
             }
             go_right = window_[at(pos + n)] > window_[at(node + n)];
         }
@@ -108,9 +119,6 @@ public:
     int right(int node) const { return right_[at(node)]; }
     int parent(int node) const { return parent_[at(node)]; }
 
-    int match_pos = 0;
-    int match_len = 0;
-
 private:
     static std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -120,82 +128,145 @@ private:
     std::array<int, WINDOW_SIZE + 1> parent_{};
 };
 
-/// Every link of both, for the positions in a tree and for the roots. The
-/// links of a position in no tree are stale by design and not compared.
-void expect_same_links(const MatchTrees& fast, const PlainTrees& plain)
+/// Whether both hold the same links, for the positions in a tree and for
+/// the roots; the first link that differs otherwise. The links of a position
+/// in no tree are stale by design and not compared.
+testing::AssertionResult same_links(const MatchTrees& fast, const PlainTrees& plain)
 {
+    const auto differ = [](const char* link, int node, int found, int wanted) {
+        return testing::AssertionFailure()
+               << link << " of " << node << " is " << found << " in the fast trees, " << wanted << " in the plain ones";
+    };
     for (int node = 0; node < WINDOW_SIZE; ++node) {
-        ASSERT_EQ(fast.parent(node), plain.parent(node)) << "parent of " << node;
-        if (plain.parent(node) != NO_NODE) {
-            ASSERT_EQ(fast.left(node), plain.left(node)) << "left of " << node;
-            ASSERT_EQ(fast.right(node), plain.right(node)) << "right of " << node;
+        if (fast.parent(node) != plain.parent(node)) {
+            return differ("parent", node, fast.parent(node), plain.parent(node));
+        }
+        if (plain.parent(node) == NO_NODE) {
+            continue;
+        }
+        if (fast.left(node) != plain.left(node)) {
+            return differ("left child", node, fast.left(node), plain.left(node));
+        }
+        if (fast.right(node) != plain.right(node)) {
+            return differ("right child", node, fast.right(node), plain.right(node));
         }
     }
     for (int b = 0; b < 256; ++b) {
-        ASSERT_EQ(fast.top(static_cast<std::uint8_t>(b)), plain.right(MatchTrees::root_of(static_cast<std::uint8_t>(b))))
-            << "root of " << b;
+        const auto first_byte = static_cast<std::uint8_t>(b);
+        if (fast.top(first_byte) != plain.right(MatchTrees::root_of(first_byte))) {
+            return differ("top node of the tree", b, fast.top(first_byte), plain.right(MatchTrees::root_of(first_byte)));
+        }
     }
+    return testing::AssertionSuccess();
 }
 
-/// Drives both trees over `data` as the encoder drives them and checks that
-/// they agree on every match result and, now and then, on every link.
-void slide_both_like_the_encoder(const std::vector<std::uint8_t>& data)
-{
-    Window window{};
-    MatchTrees fast(window);
-    PlainTrees plain(window);
-    const auto expect_same_match = [&](int pos) {
-        ASSERT_EQ(fast.match_len, plain.match_len) << "at position " << pos;
-        if (plain.match_len != 0) {
-            ASSERT_EQ(fast.match_pos, plain.match_pos) << "at position " << pos;
+/// The plain trees over a window of their own, slid one position at a time,
+/// each removal, store and insertion in the order of the format's rules.
+class PlainWindow {
+public:
+    Match start(std::span<const std::uint8_t> first_fill)
+    {
+        std::copy(first_fill.begin(), first_fill.end(), window_.begin() + START_POS);
+        for (int i = 1; i <= MAX_MATCH; ++i) {
+            trees_.insert(START_POS - i);
         }
-    };
-
-    // The look-ahead, then the seeding of the positions before it.
-    std::size_t next = 0;
-    for (int i = 0; i < MAX_MATCH; ++i) {
-        window[static_cast<std::size_t>(START_POS + i)] = data[next++];
+        return trees_.insert(cur_);
     }
-    for (int i = 1; i <= MAX_MATCH; ++i) {
-        fast.tree_insert(START_POS - i);
-        plain.insert(START_POS - i);
-        expect_same_match(START_POS - i);
-    }
-    int cur = START_POS;
-    fast.tree_insert(cur);
-    plain.insert(cur);
-    expect_same_match(cur);
 
-    // Slide: remove the oldest position, store the next byte there (and in
-    // the mirror), insert the new current position; at the end, slide on
-    // without bytes, as the encoder's tail does.
-    int oldest = 0;
-    const auto slide = [&](bool with_byte) {
-        fast.tree_remove(oldest);
-        plain.remove(oldest);
-        if (with_byte) {
-            window[static_cast<std::size_t>(oldest)] = data[next];
-            if (oldest < MAX_MATCH - 1) {
-                window[static_cast<std::size_t>(WINDOW_SIZE + oldest)] = data[next];
+    /// One position on; with a byte to store, or none once the input has
+    /// ended, when the position the look-ahead runs out at is not inserted.
+    Match slide(std::optional<std::uint8_t> byte, bool insert)
+    {
+        trees_.remove(oldest_);
+        if (byte) {
+            window_[static_cast<std::size_t>(oldest_)] = *byte;
+            if (oldest_ < MAX_MATCH - 1) {
+                window_[static_cast<std::size_t>(WINDOW_SIZE + oldest_)] = *byte;
             }
-            ++next;
         }
-        oldest = (oldest + 1) % WINDOW_SIZE;
-        cur = (cur + 1) % WINDOW_SIZE;
-        fast.tree_insert(cur);
-        plain.insert(cur);
-        expect_same_match(cur);
+        oldest_ = (oldest_ + 1) % WINDOW_SIZE;
+        cur_ = (cur_ + 1) % WINDOW_SIZE;
+        return insert ? trees_.insert(cur_) : Match{NO_NODE, 0};
+    }
+
+    const PlainTrees& trees() const { return trees_; }
+    int cur_pos() const { return cur_; }
+    std::uint8_t byte_at(int pos) const { return window_[static_cast<std::size_t>(pos)]; }
+
+private:
+    Window window_{};
+    PlainTrees trees_{window_};
+    int cur_ = START_POS;
+    int oldest_ = 0;
+};
+
+/// Slides the encoder's window and the plain one over `data` as the encoder
+/// slides its window: over the bytes in pieces of the sizes that a source
+/// may hand over, from one byte to a whole block, and at the end on without
+/// bytes. They must agree on what every insertion found and, now and then,
+/// on every link. Stops at the first disagreement, which it names with the
+/// input byte it came at: after that both go on from different trees, and
+/// every later result would differ too.
+testing::AssertionResult slide_both_like_the_encoder(const std::vector<std::uint8_t>& data, std::uint32_t seed)
+{
+    torvik::test::Rng rng(seed);
+    const auto fast = std::make_unique<MatchWindow>();
+    const auto plain = std::make_unique<PlainWindow>();
+    std::size_t next = std::min(data.size(), static_cast<std::size_t>(MAX_MATCH));  // input bytes slid in
+    const auto same = [&](int pos, const Match& wanted) {
+        const MatchWindow::Found found = fast->found(pos);
+        if (found.length != wanted.length || found.position != wanted.position ||
+            found.byte != plain->byte_at(pos)) {
+            return testing::AssertionFailure()
+                   << "at position " << pos << " after " << next << " input bytes, the fast trees found "
+                   << int{found.length} << " bytes at " << found.position << ", the plain ones " << wanted.length
+                   << " bytes at " << wanted.position << "; its byte is " << int{found.byte} << ", not "
+                   << int{plain->byte_at(pos)};
+        }
+        return testing::AssertionSuccess();
     };
+
+    const std::span first_fill = std::span(data).first(next);
+    fast->start(first_fill);
+    if (testing::AssertionResult agree = same(START_POS, plain->start(first_fill)); !agree) {
+        return agree;
+    }
+    std::size_t links_checked = 0;
     while (next < data.size()) {
-        slide(true);
-        if (next % 997 == 0) {
-            expect_same_links(fast, plain);
+        const std::uint32_t sizes = rng.below(4);
+        const std::size_t piece = std::min(data.size() - next,
+                                           static_cast<std::size_t>(1 + rng.below(sizes == 0 ? 4 : sizes == 1 ? 40 : 4096)));
+        fast->slide(std::span(data).subspan(next, piece));
+        for (std::size_t k = 0; k < piece; ++k, ++next) {
+            const Match wanted = plain->slide(data[next], true);
+            if (testing::AssertionResult agree = same(plain->cur_pos(), wanted); !agree) {
+                return agree;
+            }
+        }
+        if (next - links_checked >= 997) {
+            links_checked = next;
+            if (testing::AssertionResult agree = same_links(fast->trees(), plain->trees()); !agree) {
+                return agree << " (after " << next << " input bytes)";
+            }
         }
     }
-    for (int i = 1; i < MAX_MATCH; ++i) {
-        slide(false);
+    // The end of the input: the look-ahead runs out without new bytes.
+    const int lookahead = static_cast<int>(std::min(data.size(), static_cast<std::size_t>(MAX_MATCH)));
+    fast->finish(lookahead);
+    for (int left = lookahead - 1; left >= 0; --left) {
+        const Match wanted = plain->slide(std::nullopt, left != 0);
+        if (left == 0) {
+            break;
+        }
+        if (testing::AssertionResult agree = same(plain->cur_pos(), wanted); !agree) {
+            return agree;
+        }
     }
-    expect_same_links(fast, plain);
+    testing::AssertionResult agree = same_links(fast->trees(), plain->trees());
+    if (!agree) {
+        agree << " (at the end)";
+    }
+    return agree;
 }
 
 TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
@@ -205,7 +276,7 @@ TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
          {DataKind::FewSymbols, DataKind::Runs, DataKind::Periodic, DataKind::Random, DataKind::Mixed}) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(torvik::test::kind_name(kind)) + ", seed " + std::to_string(seed));
-            slide_both_like_the_encoder(torvik::test::make_data(kind, 9000 + 1000 * seed, seed));
+            ASSERT_TRUE(slide_both_like_the_encoder(torvik::test::make_data(kind, 9000 + 1000 * seed, seed), seed));
         }
     }
 }
@@ -218,11 +289,10 @@ TEST(ReferenceTrees, AgreeWithThePlainTreesWhileSlidingLikeTheEncoder)
 // wrapping the ring.
 TEST(ReferenceTrees, AgreeWithThePlainTreesOnTheCorpusKindsWithRuns)
 {
-    const std::vector<torvik::bench::Sample> samples = torvik::bench::load_samples(torvik::bench::source_corpus_dir());
-    for (const torvik::bench::Sample& sample : samples) {
+    for (const torvik::corpus::Sample& sample : torvik::corpus::load_samples(torvik::corpus::source_corpus_dir())) {
         if (sample.kind == "zeros" || sample.kind == "runs" || sample.kind == "tiles" || sample.kind == "x86_64") {
             SCOPED_TRACE(sample.kind);
-            slide_both_like_the_encoder(sample.bytes);
+            ASSERT_TRUE(slide_both_like_the_encoder(sample.bytes, 1));
         }
     }
 }

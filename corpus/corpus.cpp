@@ -7,8 +7,9 @@
 #include <random>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
-namespace torvik::bench {
+namespace torvik::corpus {
 
 namespace {
 
@@ -343,6 +344,17 @@ std::vector<std::uint8_t> data_bank(std::size_t size)
     return bytes;
 }
 
+/// The file at `path` repeated from its start up to LARGE_SIZE bytes.
+std::vector<std::uint8_t> held_bytes(const std::filesystem::path& path)
+{
+    const std::vector<std::uint8_t> file = read_file(path);
+    if (file.size() < MIN_HELD_FILE_SIZE) {
+        throw std::runtime_error(path.string() + " is shorter than " + std::to_string(MIN_HELD_FILE_SIZE) +
+                                 " bytes");
+    }
+    return tile_to(file, LARGE_SIZE);
+}
+
 }  // namespace
 
 std::string Input::name() const
@@ -352,20 +364,14 @@ std::string Input::name() const
 
 std::filesystem::path source_corpus_dir()
 {
-    return TORVIK_BENCH_CORPUS_DIR;
+    return TORVIK_CORPUS_DIR;
 }
 
 std::vector<Sample> load_samples(const std::filesystem::path& corpus_dir)
 {
     std::vector<Sample> samples;
     for (const HeldFile& held : HELD_FILES) {
-        const std::filesystem::path path = corpus_dir / held.file_name;
-        const std::vector<std::uint8_t> file = read_file(path);
-        if (file.size() < MIN_HELD_FILE_SIZE) {
-            throw std::runtime_error(path.string() + " is shorter than " +
-                                     std::to_string(MIN_HELD_FILE_SIZE) + " bytes");
-        }
-        samples.push_back({held.kind, tile_to(file, LARGE_SIZE), held.small_offset});
+        samples.push_back({held.kind, held_bytes(corpus_dir / held.file_name), held.small_offset});
     }
     samples.push_back({"tiles", tile_bitmap(LARGE_SIZE), 0});
     samples.push_back({"runs", data_bank(LARGE_SIZE), 0});
@@ -378,11 +384,23 @@ std::vector<Input> load_corpus(const std::filesystem::path& corpus_dir)
 {
     std::vector<Input> inputs;
     for (const Sample& sample : load_samples(corpus_dir)) {
-        const auto small_start = sample.bytes.begin() + static_cast<std::ptrdiff_t>(sample.small_offset);
-        inputs.push_back({sample.kind, {small_start, small_start + static_cast<std::ptrdiff_t>(SMALL_SIZE)}});
-        inputs.push_back({sample.kind, sample.bytes});
+        for (Input& input : inputs_of(sample)) {
+            inputs.push_back(std::move(input));
+        }
     }
     return inputs;
 }
 
-}  // namespace torvik::bench
+Sample sample_of_file(const std::filesystem::path& path)
+{
+    return {path.filename().string(), held_bytes(path), 0};
+}
+
+std::vector<Input> inputs_of(const Sample& sample)
+{
+    const auto small_start = sample.bytes.begin() + static_cast<std::ptrdiff_t>(sample.small_offset);
+    return {{sample.kind, {small_start, small_start + static_cast<std::ptrdiff_t>(SMALL_SIZE)}},
+            {sample.kind, sample.bytes}};
+}
+
+}  // namespace torvik::corpus

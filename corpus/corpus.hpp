@@ -1,10 +1,11 @@
-// The inputs that the benchmark measures, seven kinds of data at two sizes,
-// and that the codec tests encode to pin the encoder's output on real data.
+// Seven kinds of data at two sizes: the inputs that the codec tests encode
+// to pin the encoder's output on real data, and that the benchmark
+// measures.
 //
 // Every input is the same bytes on every machine and in every run, so that
-// figures taken on different days, or by different compilers, can be set
-// side by side, and so that a stream recorded once stays the stream to
-// expect. Three kinds are files in corpus/ because only real data of that
+// a stream recorded once stays the stream to expect, and so that figures
+// taken on different days, or by different compilers, can be set side by
+// side. Three kinds are files in files/ because only real data of that
 // kind will do (English prose, the project's own C++ sources, the project's
 // own x86-64 executable); the other four are made here from fixed rules and
 // a fixed seed (a console's tile graphics, a game's data bank full of runs
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace torvik::bench {
+namespace torvik::corpus {
 
 /// A small data file, and the largest input the tool compresses.
 inline constexpr std::size_t SMALL_SIZE = 4 * 1024;
@@ -50,4 +51,13 @@ std::vector<Sample> load_samples(const std::filesystem::path& corpus_dir);
 /// cut from load_samples(corpus_dir).
 std::vector<Input> load_corpus(const std::filesystem::path& corpus_dir);
 
-}  // namespace torvik::bench
+/// Any file as a sample of the kind named by its file name, tiled out as
+/// the held files are, its small input at its start: for measuring data
+/// from elsewhere beside the corpus. Throws std::runtime_error when the
+/// file cannot be read or is too short.
+Sample sample_of_file(const std::filesystem::path& path);
+
+/// A sample's small input and then its large one.
+std::vector<Input> inputs_of(const Sample& sample);
+
+}  // namespace torvik::corpus
