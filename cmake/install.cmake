@@ -23,7 +23,10 @@ set(TORVIK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/torvik)
 set(TORVIK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS torvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
-install(FILES ${PROJECT_SOURCE_DIR}/man/torvik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+# The man page names the project's version.
+set(TORVIK_MAN_PAGE ${PROJECT_BINARY_DIR}/man/torvik.1)
+configure_file(${PROJECT_SOURCE_DIR}/man/torvik.1.in ${TORVIK_MAN_PAGE} @ONLY)
+install(FILES ${TORVIK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
 # Linked to shared libraries, the tool finds them from its own folder, and
 # the containers and the C interface find the libraries they call beside
 # them, under whatever prefix the tree is installed or unpacked; in the

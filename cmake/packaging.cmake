@@ -91,7 +91,7 @@ set(CPACK_COMPONENT_DOCUMENTATION_GROUP tool_package)
 # Debian's rules for the files of a package, which the tarball follows too
 # so that it holds the same tree: man pages are compressed, without a name
 # or time stamp that would make two builds differ, and so is the changelog.
-# A plain install keeps the man page as it is in the sources.
+# A plain install keeps the man page as it is.
 find_program(TORVIK_GZIP gzip)
 if(NOT TORVIK_GZIP)
     message(STATUS "gzip not found: no packages can be made")
@@ -99,8 +99,8 @@ if(NOT TORVIK_GZIP)
 endif()
 set(debian_dir ${PROJECT_BINARY_DIR}/debian)
 add_custom_command(OUTPUT ${debian_dir}/torvik.1.gz
-    COMMAND ${TORVIK_GZIP} -9nc ${PROJECT_SOURCE_DIR}/man/torvik.1 > ${debian_dir}/torvik.1.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/torvik.1
+    COMMAND ${TORVIK_GZIP} -9nc ${TORVIK_MAN_PAGE} > ${debian_dir}/torvik.1.gz
+    DEPENDS ${TORVIK_MAN_PAGE}
     VERBATIM)
 install(FILES ${debian_dir}/torvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT compressed_manual EXCLUDE_FROM_ALL)
