@@ -198,7 +198,10 @@ check_deb() {
     else
         expect_package torvik devel "*libc6*" "${tool_files[@]}" "${headers[@]}" "${static_files[@]}"
     fi
-    gzip -dc "$tree/usr/share/man/man1/torvik.1.gz" | cmp - "$ROOT/man/torvik.1" || fail "the man page"
+    # The man page as the build made it from its source, naming this version.
+    gzip -dc "$tree/usr/share/man/man1/torvik.1.gz" >"$TEMP/torvik.1"
+    cmp "$TEMP/torvik.1" "$build/man/torvik.1" || fail "the man page"
+    grep -q "^\.TH TORVIK 1 .* \"TORVIK $VERSION\"" "$TEMP/torvik.1" || fail "the man page's version"
 
     # torvik.pc names the plain prefix, so pkg-config leaves out the system
     # folders that it leads to: a program built against the installed
