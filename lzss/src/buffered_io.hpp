@@ -48,10 +48,6 @@ public:
         return bytes;
     }
 
-    /// The next byte if the source has handed it over already, else -1.
-    /// Takes nothing and never asks the source.
-    int peek() const { return next_ < filled_ ? buffer_[next_] : -1; }
-
 private:
     bool refill()
     {

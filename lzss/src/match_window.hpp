@@ -81,8 +81,8 @@ private:
                static_cast<std::uint32_t>(byte) << 24;
     }
     /// While the trees hold a run as a whole: stores the leading bytes that
-    /// continue it, as far as MatchTrees::run_goes_on allows, and returns
-    /// how many; their insertions are still to be made.
+    /// continue it, as far as MatchTrees::run_reach and count_in_no_tree
+    /// allow, and returns how many; their insertions are still to be made.
     std::size_t slide_run(std::span<const std::uint8_t> bytes);
     /// How many of `bytes`, from the first on, are `value`.
     static std::size_t count_repeats(std::span<const std::uint8_t> bytes, std::uint8_t value);
