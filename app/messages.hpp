@@ -15,7 +15,7 @@
 
 namespace torvik::app::messages {
 
-// The usage screen: nine lines on standard output.
+// The usage screen: ten lines on standard output, the fourth of them empty.
 inline constexpr auto USAGE_SCREEN = console_text(
     // TORVIK: file compression and expansion tool for WonderWitch NOLT
     u8"TORVIK : WonderWitch NOLT 用ファイル圧縮展開ツールです。\n"
@@ -125,6 +125,8 @@ inline constexpr NumberLine OUTPUT_SIZE{detail::OUTPUT_SIZE_BEFORE.view(), detai
 // "圧縮比 : %d%%\n": compression ratio: n% (line 3).
 inline constexpr NumberLine RATIO{detail::RATIO_BEFORE.view(), detail::PERCENT_AFTER.view()};
 // "展開バイト数 : %d バイト\n": expanded byte count: n bytes, after expansion.
+// The number is the data size that the header records, not a count of what
+// the stream gave; where the two differ, the size warning follows.
 inline constexpr NumberLine EXPANDED_SIZE{detail::EXPANDED_SIZE_BEFORE.view(), detail::BYTES_AFTER.view()};
 
 // The listing of a NOLT file (switch l), after its form:
