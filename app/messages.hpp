@@ -35,6 +35,27 @@ inline constexpr auto USAGE_SCREEN = console_text(
     // note: if [number] is left out, 0 is assumed
     u8"※ [数値]を省略すると、0 が指定されたものと見なされます。\n");
 
+// The other forms of the command line, which help (-h, --help) prints after
+// the usage screen: an empty line, a heading, then one line a form. The left
+// column is as many columns wide as its widest entry (a Japanese character
+// takes two, as it takes two bytes), so that a form added later is one more
+// line. A wrong command line still gets the usage screen alone, as it
+// always has.
+inline constexpr auto OTHER_FORMS = console_text(
+    u8"\n"
+    // other usages
+    u8"<< その他の使い方 >>\n"
+    // -q, --quiet: put first, prints only errors and warnings
+    u8"  -q, --quiet   : 先頭に付けると、エラーと警告だけを表示します。\n"
+    // l file name: prints what the header of a NOLT file holds
+    u8"  l ファイル名  : NOLT 用ファイルのヘッダの内容を表示します。\n"
+    // t file name: tests whether a NOLT file expands correctly
+    u8"  t ファイル名  : NOLT 用ファイルが正しく展開できるかを検査します。\n"
+    // -h, --help: prints this description
+    u8"  -h, --help    : この説明を表示します。\n"
+    // -V, --version: prints the version
+    u8"  -V, --version : バージョンを表示します。\n");
+
 // Succeeded: the last line of every successful run.
 inline constexpr auto SUCCESS = console_text(u8"成功しました。\n");
 

@@ -116,6 +116,10 @@ Bytes console_text(const Bytes& text);
 /// The ten lines of the usage screen.
 Bytes usage_screen();
 
+/// What -h and --help print: the usage screen, then the other forms of the
+/// command line.
+Bytes help_screen();
+
 /// What a failed run leaves on standard error: the message on a line of its
 /// own, after an empty line.
 Bytes error_output(const Bytes& message);
