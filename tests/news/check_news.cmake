@@ -79,12 +79,13 @@ torvik (1.9.10) unstable; urgency=medium
  -- A Packager <packager@example.org>  Wed, 01 Mar 2000 12:00:00 +0000
 ]=])
 
-# Versions compare as numbers: 1.10.0 is newer than 1.9.0.
+# Versions compare as numbers: 1.10.0 is newer than 1.9.0. Months and days
+# with a leading zero are decimal.
 expect_changelog(numeric_versions [=[torvik 1.10.0 (1999-12-31)
 
   * Ten.
 
-torvik 1.9.0 (1999-12-31)
+torvik 1.9.0 (1999-08-09)
 
   * Nine.
 ]=] 1.10.0 [=[torvik (1.10.0) unstable; urgency=medium
@@ -97,7 +98,7 @@ torvik (1.9.0) unstable; urgency=medium
 
   * Nine.
 
- -- A Packager <packager@example.org>  Fri, 31 Dec 1999 12:00:00 +0000
+ -- A Packager <packager@example.org>  Mon, 09 Aug 1999 12:00:00 +0000
 ]=])
 
 set(release_1_0 "torvik 1.0.0 (2026-12-22)\n\n  * One.\n")
