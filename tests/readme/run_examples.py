@@ -49,8 +49,8 @@ README tells its readers to name it. TORVIK_SOURCES names the source tree,
 for commands in markers.
 
 An example without a marker fails the run, except in the sections named in
-UNMARKED_SECTIONS, whose examples are being rewritten; marking one is one
-line above it.
+UNMARKED_SECTIONS, whose examples are being rewritten: it is listed as not
+yet marked. Marking one is one line above it.
 
     run_examples.py [--readme FILE] [--sources DIR] [--tool-dir DIR]
 
@@ -97,14 +97,17 @@ class Example:
         self.section = section    # the heading it stands under
         self.language = language
         self.text = text
-        self.how = None           # "run", "syntax" or "shown"
+        self.how = None           # "run", "syntax", "shown", or "unmarked" where no marker is yet
         self.command = None       # run: COMMAND
         self.reason = None        # syntax: or shown: WHY
         self.in_sources = False
         self.files = []
         self.first = None
         self.with_files = []
-        self.parse(marker)
+        if marker is None:
+            self.how = "unmarked"  # in one of UNMARKED_SECTIONS, which have no markers yet
+        else:
+            self.parse(marker)
 
     def where(self):
         return f"README.md:{self.line} ({self.language}, in \"{self.section}\")"
@@ -166,7 +169,9 @@ def read_examples(readme):
                     raise ReadmeError(f"README.md:{start}: no way to run an example in {language!r}")
                 if marker is not None:
                     examples.append(Example(start, section, language, text, marker))
-                elif section not in UNMARKED_SECTIONS:
+                elif section in UNMARKED_SECTIONS:
+                    examples.append(Example(start, section, language, text, None))
+                else:
                     raise ReadmeError(f"README.md:{start} ({language}, in \"{section}\"): no marker says "
                                       "how the example is run")
             marker = None
@@ -253,7 +258,7 @@ def run_example(example, sources, fixtures, environment, data):
                 return " ".join(f"-include {shlex.quote(path)}" for path in paths if path.endswith((".h", ".hpp")))
             return quoted(path for path in paths if not path.endswith((".h", ".hpp")))
 
-        if example.how == "shown":
+        if example.how in ("shown", "unmarked"):
             return True
         if example.how == "syntax":
             command = check_command(example, shlex.quote(name), sources_of)
@@ -300,11 +305,12 @@ def main():
         "PKG_CONFIG_PATH": os.path.join(prefix, "lib", "pkgconfig"),
         "CMAKE_PREFIX_PATH": prefix,
     })
-    counts = {"run": 0, "syntax": 0, "shown": 0}
+    counts = {"run": 0, "syntax": 0, "shown": 0, "unmarked": 0}
     try:
         for example in examples:
             what = {"run": "run", "syntax": f"checked only: {example.reason}",
-                    "shown": f"shown only: {example.reason}"}[example.how]
+                    "shown": f"shown only: {example.reason}",
+                    "unmarked": "not run: its section has no markers yet"}[example.how]
             print(f"== {example.where()}: {what}", flush=True)
             if not run_example(example, sources, os.path.join(sources, "tests", "readme"), environment, data):
                 print(f"run_examples: {example.where()} failed", file=sys.stderr)
@@ -312,7 +318,8 @@ def main():
             counts[example.how] += 1
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
-    print(f"run_examples: {counts['run']} run, {counts['syntax']} checked only, {counts['shown']} shown only")
+    print(f"run_examples: {counts['run']} run, {counts['syntax']} checked only, {counts['shown']} shown only, "
+          f"{counts['unmarked']} not yet marked")
     return 0
 
 

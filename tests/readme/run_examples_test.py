@@ -90,7 +90,7 @@ class Runner(unittest.TestCase):
             ```
             """)
         self.assertEqual(status, 0, output)
-        self.assertIn("run_examples: 4 run, 1 checked only, 1 shown only", output)
+        self.assertIn("run_examples: 4 run, 1 checked only, 1 shown only, 1 not yet marked", output)
 
     def test_each_fault_fails_the_run(self):
         cases = {
@@ -104,6 +104,8 @@ class Runner(unittest.TestCase):
             "syntax without a reason": ("<!-- example: syntax -->\n```sh\ntrue\n```\n", "says why"),
             "shown without a reason": ("<!-- example: shown -->\n```bat\ndir\n```\n", "says why"),
             "a clause of no meaning": ("<!-- example: run; quickly -->\n```sh\ntrue\n```\n", "no such clause"),
+            "a marker that claims to be none": ("<!-- example: unmarked -->\n```sh\ntrue\n```\n",
+                                                "no such clause"),
             "a marker of no kind": ("<!-- example: files: a.bin -->\n```sh\ntrue\n```\n",
                                     "neither run, syntax nor shown"),
             "a bat example run": ("<!-- example: run -->\n```bat\ndir\n```\n", "can only be shown"),
