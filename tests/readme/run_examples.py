@@ -192,6 +192,7 @@ def frbm_file(payload):
 
 
 def make_files(example, folder, fixtures, data):
+    """The files that the example's marker names, made in its folder."""
     for name in example.files:
         fixture = os.path.join(fixtures, name)
         target = os.path.join(folder, name)
@@ -200,10 +201,6 @@ def make_files(example, folder, fixtures, data):
         else:
             with open(target, "wb") as stream:
                 stream.write(frbm_file(data) if name.endswith(".frb") else data)
-
-
-def quoted(paths):
-    return " ".join(shlex.quote(path) for path in paths)
 
 
 def check_command(example, name, sources_of):
@@ -243,6 +240,8 @@ def run_command(example, name, sources_of):
 def run_example(example, sources, fixtures, environment, data):
     """Runs or checks one example, its output going where this script's
     goes; whether it passed."""
+    if example.how in ("shown", "unmarked"):
+        return True
     folder = tempfile.mkdtemp(prefix="readme-example-")
     try:
         text = example.text.replace(EXAMPLE_PREFIX, environment["TORVIK_README_PREFIX"])
@@ -256,10 +255,8 @@ def run_example(example, sources, fixtures, environment, data):
             paths = [os.path.join(fixtures, path) for path in example.with_files]
             if headers:
                 return " ".join(f"-include {shlex.quote(path)}" for path in paths if path.endswith((".h", ".hpp")))
-            return quoted(path for path in paths if not path.endswith((".h", ".hpp")))
+            return " ".join(shlex.quote(path) for path in paths if not path.endswith((".h", ".hpp")))
 
-        if example.how in ("shown", "unmarked"):
-            return True
         if example.how == "syntax":
             command = check_command(example, shlex.quote(name), sources_of)
         else:
