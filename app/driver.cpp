@@ -275,7 +275,10 @@ int run(const Command& command)
         print(messages::USAGE_SCREEN.view());
         finish_console();
         return 1;
-    case Command::Kind::Help: print(messages::USAGE_SCREEN.view()); return succeed();
+    case Command::Kind::Help:
+        print(messages::USAGE_SCREEN.view());
+        print(messages::OTHER_FORMS.view());
+        return succeed();
     case Command::Kind::Version: print(messages::VERSION.view()); return succeed();
     case Command::Kind::Convert: return convert(command);
     case Command::Kind::List: return list(command);

@@ -3,7 +3,7 @@
 //   torvik [-q] SWITCH[ID] INPUT OUTPUT   compress or expand INPUT into OUTPUT
 //   torvik [-q] l FILE                    list what a NOLT file's header says
 //   torvik [-q] t FILE                    test that a NOLT file expands whole
-//   torvik -h | --help                    the usage screen
+//   torvik -h | --help                    the usage screen, then these other forms
 //   torvik -V | --version                 the version
 //
 // Anything else prints the usage screen and ends with exit status 1, as

@@ -15,7 +15,7 @@
 
 namespace torvik::app::messages {
 
-// The usage screen: nine lines on standard output.
+// The usage screen: ten lines on standard output, the fourth of them empty.
 inline constexpr auto USAGE_SCREEN = console_text(
     // TORVIK: file compression and expansion tool for WonderWitch NOLT
     u8"TORVIK : WonderWitch NOLT 用ファイル圧縮展開ツールです。\n"
@@ -34,6 +34,27 @@ inline constexpr auto USAGE_SCREEN = console_text(
     u8"  d[数値]  : 圧縮展開をします。\n"
     // note: if [number] is left out, 0 is assumed
     u8"※ [数値]を省略すると、0 が指定されたものと見なされます。\n");
+
+// The other forms of the command line, which help (-h, --help) prints after
+// the usage screen: an empty line, a heading, then one line a form. The left
+// column is as many columns wide as its widest entry (a Japanese character
+// takes two, as it takes two bytes), so that a form added later is one more
+// line. A wrong command line still gets the usage screen alone, as it
+// always has.
+inline constexpr auto OTHER_FORMS = console_text(
+    u8"\n"
+    // other usages
+    u8"<< その他の使い方 >>\n"
+    // -q, --quiet: put first, prints only errors and warnings
+    u8"  -q, --quiet   : 先頭に付けると、エラーと警告だけを表示します。\n"
+    // l file name: prints what the header of a NOLT file holds
+    u8"  l ファイル名  : NOLT 用ファイルのヘッダの内容を表示します。\n"
+    // t file name: tests whether a NOLT file expands correctly
+    u8"  t ファイル名  : NOLT 用ファイルが正しく展開できるかを検査します。\n"
+    // -h, --help: prints this description
+    u8"  -h, --help    : この説明を表示します。\n"
+    // -V, --version: prints the version
+    u8"  -V, --version : バージョンを表示します。\n");
 
 // Succeeded: the last line of every successful run.
 inline constexpr auto SUCCESS = console_text(u8"成功しました。\n");
@@ -125,6 +146,8 @@ inline constexpr NumberLine OUTPUT_SIZE{detail::OUTPUT_SIZE_BEFORE.view(), detai
 // "圧縮比 : %d%%\n": compression ratio: n% (line 3).
 inline constexpr NumberLine RATIO{detail::RATIO_BEFORE.view(), detail::PERCENT_AFTER.view()};
 // "展開バイト数 : %d バイト\n": expanded byte count: n bytes, after expansion.
+// The number is the data size that the header records, not a count of what
+// the stream gave; where the two differ, the size warning follows.
 inline constexpr NumberLine EXPANDED_SIZE{detail::EXPANDED_SIZE_BEFORE.view(), detail::BYTES_AFTER.view()};
 
 // The listing of a NOLT file (switch l), after its form:

@@ -1,13 +1,13 @@
-# What `cmake --install` puts under the prefix: the tool, the three libraries
-# with their public headers, the man page, the licence, a CMake package so
-# that a consumer can write
+# What `cmake --install` puts under the prefix: the tool and its bash
+# completion, the three libraries with their public headers, the man page,
+# the licence, a CMake package so that a consumer can write
 #     find_package(torvik CONFIG REQUIRED)
 #     target_link_libraries(app PRIVATE torvik::nolt)   # or torvik::lzss, or torvik::c
 # and a pkg-config file for projects built without CMake.
 #
 # Each rule names the component it belongs to, so that a package can take
 # what suits its platform (packaging.cmake), as Debian splits a library:
-#   tool           the executable
+#   tool           the executable, and its bash completion
 #   manual         its man page
 #   runtime        the shared libraries that programs load (none in a static
 #                  build)
@@ -23,6 +23,13 @@ set(TORVIK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/torvik)
 set(TORVIK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS torvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+# The bash completion, in the folder under the prefix where bash-completion
+# looks for a command's completion when it is first needed. Windows has no
+# bash of its own to load it.
+if(NOT WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/completion/torvik.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME torvik COMPONENT tool)
+endif()
 # The man page names the project's version.
 set(TORVIK_MAN_PAGE ${PROJECT_BINARY_DIR}/man/torvik.1)
 configure_file(${PROJECT_SOURCE_DIR}/man/torvik.1.in ${TORVIK_MAN_PAGE} @ONLY)

@@ -12,7 +12,8 @@
 #                    libtorvik-dev  the headers, the libraries' unversioned
 #                                   links, the CMake and pkg-config files
 #                  Each holds, under share/doc/PACKAGE, the licence as a
-#                  machine-readable copyright file and the changelog.
+#                  machine-readable copyright file and the changelog, made
+#                  from NEWS.
 #   cpack -G TGZ   the tree of all of them, in one folder, torvik-VERSION-SYSTEM/.
 #   cpack -G ZIP   in a Windows build: torvik-VERSION-win64.zip, one folder of
 #                  that name holding torvik.exe, the README and the licence,
@@ -107,14 +108,10 @@ install(FILES ${debian_dir}/torvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
 list(APPEND CPACK_COMPONENTS_ALL compressed_manual)
 set(CPACK_COMPONENT_COMPRESSED_MANUAL_GROUP tool_package)
 
-# The changelog names the release it describes: the project's version must
-# have its entry, so that no package says it is what it is not.
-file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^torvik \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "cmake/debian/changelog.in has no entry for version ${PROJECT_VERSION} at its top: "
-                        "${changelog_head}")
-endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${debian_dir}/changelog @ONLY)
+# The changelog is made from NEWS, whose newest release is the project's
+# version, so that no package says it is what it is not.
+torvik_debian_changelog(${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_VERSION} "${TORVIK_PACKAGE_MAINTAINER}"
+    ${debian_dir}/changelog)
 add_custom_command(OUTPUT ${debian_dir}/changelog.gz
     COMMAND ${TORVIK_GZIP} -9nc ${debian_dir}/changelog > ${debian_dir}/changelog.gz
     DEPENDS ${debian_dir}/changelog

@@ -30,6 +30,7 @@ TEST(Texts, EveryFormOfEveryTextSaysTheSame)
     };
     std::vector<std::pair<std::string, TextView>> texts = {
         {"usage screen", messages::USAGE_SCREEN.view()},
+        {"other forms", messages::OTHER_FORMS.view()},
         {"success", messages::SUCCESS.view()},
         {"size mismatch warning", messages::SIZE_MISMATCH_WARNING.view()},
     };

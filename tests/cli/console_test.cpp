@@ -55,7 +55,7 @@ protected:
         write_file("packed.nlt", lzdt_header(PACKED_PARAGRAPHS, 0, INPUT_SIZE) + literal_stream(data));
     }
 
-    /// The usage screen, a compression with its progress counter and
+    /// The usage screen, help, a compression with its progress counter and
     /// statistics, an expansion and a failure: between them, every kind of
     /// text on both streams.
     static std::vector<ToolRun> runs()
@@ -68,6 +68,7 @@ protected:
         const Bytes statistics = statistics_lines(INPUT_SIZE, STREAM_SIZE, 112);
         return {
             {"usage", {}, 1, usage_screen(), "", usage_screen()},
+            {"help", {"--help"}, 0, help_screen(), "", help_screen()},
             {"compression", {"f", "in.bin", "out.nlt"}, 0,
              compression_stdout({19, 1025}, INPUT_SIZE, STREAM_SIZE, 112), "", statistics + success_line()},
             {"expansion", {"d", "packed.nlt", "back.bin"}, 0, expansion_stdout(INPUT_SIZE), "",

@@ -113,8 +113,12 @@ inline const Bytes FULL_WIDTH_FIVE = "\x82\x54";
 /// is compared; file contents never do.
 Bytes console_text(const Bytes& text);
 
-/// The nine lines of the usage screen.
+/// The ten lines of the usage screen.
 Bytes usage_screen();
+
+/// What -h and --help print: the usage screen, then the other forms of the
+/// command line.
+Bytes help_screen();
 
 /// What a failed run leaves on standard error: the message on a line of its
 /// own, after an empty line.

@@ -6,46 +6,27 @@
 // passes untouched, text or not.
 //
 // Under Wine the ANSI code page follows the Unix locale. The Windows build
-// runs this program as it is and once more in each of the locales that
-// tests/cli/CMakeLists.txt names, with TORVIK_TEST_CODE_PAGE saying which
-// code page the locale is to give.
+// runs this program as it is and once more in each of the locales of
+// LOCALE_CODE_PAGES, set as LC_ALL by tests/cli/CMakeLists.txt. Wine takes
+// the code page from the locale's name alone, but stores file names in the
+// locale's character set, which it has only if the locale is installed:
+// without it no name outside ASCII reaches the disk, whatever the tool does.
+// Such a run is skipped, and says why.
 
 #include "cli_fixture.hpp"
 #include "cli_data.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace torvik::cli_test {
 namespace {
-
-class FileNames : public CliTest {
-protected:
-    void SetUp() override
-    {
-        CliTest::SetUp();
-        const char* const wanted = std::getenv("TORVIK_TEST_CODE_PAGE");
-        const char* const locale = std::getenv("LC_ALL");
-        if (wanted != nullptr && std::to_string(test::ansi_code_page()) != wanted) {
-            GTEST_SKIP() << "locale " << (locale != nullptr ? locale : "(none)") << " is not installed, so Wine runs "
-                         << "in code page " << test::ansi_code_page() << " instead of " << wanted
-                         << "; make it with localedef, for instance: localedef -i ja_JP -f UTF-8 ja_JP.UTF-8";
-        }
-    }
-
-    /// The names in the working folder.
-    std::set<std::string> folder_entries() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_of(""))) {
-            names.insert(utf8_of(entry.path().filename()));
-        }
-        return names;
-    }
-};
 
 // Data, 3,000 bytes of it: データ
 const std::string JAPANESE = "\u30C7\u30FC\u30BF";
@@ -57,6 +38,73 @@ const std::string EMOJI = "\U0001F600";
 const std::string LATIN_WITH_MACRONS = "d\u0101t\u0101";
 // ｄａｔａ in full-width letters, which code page 1252 would map onto data
 const std::string FULL_WIDTH = "\uFF44\uFF41\uFF54\uFF41";
+
+#ifdef _WIN32
+/// The locales that the Windows build runs these tests in once more, and
+/// the ANSI code page that each gives under Wine.
+struct LocaleCodePage {
+    const char* locale;
+    unsigned code_page;
+};
+constexpr LocaleCodePage LOCALE_CODE_PAGES[] = {{"en_US.UTF-8", 1252}, {"ja_JP.UTF-8", 932}};
+#endif
+
+class FileNames : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+#ifdef _WIN32
+        const char* const set = std::getenv("LC_ALL");
+        const std::string locale = set != nullptr ? set : "";
+        const auto* const entry = std::find_if(std::begin(LOCALE_CODE_PAGES), std::end(LOCALE_CODE_PAGES),
+                                               [&](const LocaleCodePage& e) { return locale == e.locale; });
+        if (entry == std::end(LOCALE_CODE_PAGES)) {
+            return;
+        }
+        const std::string remedy =
+            "; make it with: localedef -i " + locale.substr(0, locale.find('.')) + " -f UTF-8 " + locale;
+        if (test::ansi_code_page() != entry->code_page) {
+            GTEST_SKIP() << "locale " << locale << " gives code page " << test::ansi_code_page() << " instead of "
+                         << entry->code_page << remedy;
+        }
+        if (!names_survive()) {
+            GTEST_SKIP() << "locale " << locale << " is not installed: a file named with characters outside ASCII "
+                         << "cannot be made and found again under Wine in it" << remedy;
+        }
+#endif
+    }
+
+#ifdef _WIN32
+    /// Whether a file named with characters of every kind that the tests
+    /// use can be made, and is listed under that same name: the round trip
+    /// that every test here relies on before the tool is even started.
+    bool names_survive() const
+    {
+        const std::string name = JAPANESE + KOREAN + EMOJI + LATIN_WITH_MACRONS + FULL_WIDTH + ".probe";
+        std::error_code error;
+        {
+            std::ofstream stream(path_of(name), std::ios::binary);
+            if (!stream) {
+                return false;
+            }
+        }
+        const bool listed = folder_entries().count(name) == 1;
+        std::filesystem::remove(path_of(name), error);
+        return listed && !error;
+    }
+#endif
+
+    /// The names in the working folder.
+    std::set<std::string> folder_entries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_of(""))) {
+            names.insert(utf8_of(entry.path().filename()));
+        }
+        return names;
+    }
+};
 
 TEST_F(FileNames, EveryNameWorksWhateverTheCodePage)
 {

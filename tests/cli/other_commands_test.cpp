@@ -40,8 +40,8 @@ protected:
 TEST_F(OtherCommandsTest, HelpAndVersionAloneSucceedOnStandardOutput)
 {
     const std::vector<std::pair<std::string, Bytes>> alone = {
-        {"-h", usage_screen()},
-        {"--help", usage_screen()},
+        {"-h", help_screen()},
+        {"--help", help_screen()},
         {"-V", version_line()},
         {"--version", version_line()},
     };
@@ -49,10 +49,13 @@ TEST_F(OtherCommandsTest, HelpAndVersionAloneSucceedOnStandardOutput)
         SCOPED_TRACE(option);
         expect_success(run_tool({option}), text);
     }
-    // Anything more, or anything else, is the usage screen as ever.
+    // Anything more, or anything else, is the usage screen alone, as ever:
+    // the other forms follow it only for help itself.
     const std::vector<std::vector<std::string>> others = {
         {"-h", "in.bin"},   {"--help", "in.bin", "out.bin"}, {"-V", "-V"}, {"-v"},        {"-H"},
         {"--Help"},         {"-q", "-h"},                    {"-q"},       {"--quiet"},   {"-q", "-V"},
+        {"-h", "-h"},       {"-help"},                       {"--h"},      {"--help="},   {"-hq"},
+        {"help"},           {"-?"},                          {"/h"},       {"-h", "-q"},  {"--help", "-V"},
         {"-q", "e", "in.bin"}, {"-q", "-q", "f", "in.bin", "out.bin"}, {"l"}, {"l", "in.nlt", "out.bin"},
         {"l5", "in.nlt"},   {"t", "in.nlt", "in.nlt"},       {"x", "in.nlt"}, {"-l", "in.nlt"},
     };

@@ -16,6 +16,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG
 
 foreach(expected
         bin/torvik${CMAKE_EXECUTABLE_SUFFIX}
+        share/bash-completion/completions/torvik
         share/man/man1/torvik.1
         ${LIBDIR}/pkgconfig/torvik.pc)
     if(NOT EXISTS ${prefix}/${expected})

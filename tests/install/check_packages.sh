@@ -161,8 +161,8 @@ check_deb() {
         "$libdir/cmake/torvik/torvikTargets-release.cmake"
         "$libdir/cmake/torvik/torvikTargets.cmake"
         "$libdir/pkgconfig/torvik.pc")
-    local tool_files=(usr/bin/torvik usr/share/doc/torvik/README.md usr/share/doc/torvik/changelog.gz
-        usr/share/doc/torvik/copyright usr/share/man/man1/torvik.1.gz)
+    local tool_files=(usr/bin/torvik usr/share/bash-completion/completions/torvik usr/share/doc/torvik/README.md
+        usr/share/doc/torvik/changelog.gz usr/share/doc/torvik/copyright usr/share/man/man1/torvik.1.gz)
     local libraries=(torvik torvik_lzss torvik_nolt)
     local library_files=() link_files=() static_files=() library
     for library in "${libraries[@]}"; do
