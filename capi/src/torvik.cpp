@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <new>
 #include <span>
@@ -64,17 +63,18 @@ bool valid_buffer(const void* data, std::size_t size)
     return data != nullptr || size == 0;
 }
 
-/// Whether two buffers share a byte. Pointers into different objects are
-/// compared through std::less, which orders every pointer.
+/// Whether two buffers share a byte. The addresses are compared as
+/// numbers, by their distance apart: an end computed as a pointer or a sum
+/// could pass the top of the address space for a size near SIZE_MAX, which
+/// is undefined for a pointer and wraps around for a number.
 bool overlap(const void* first, std::size_t first_size, const void* second, std::size_t second_size)
 {
     if (first_size == 0 || second_size == 0) {
         return false;
     }
-    const auto* a = static_cast<const std::uint8_t*>(first);
-    const auto* b = static_cast<const std::uint8_t*>(second);
-    const std::less<const std::uint8_t*> before;
-    return before(a, b + second_size) && before(b, a + first_size);
+    const auto a = reinterpret_cast<std::uintptr_t>(first);
+    const auto b = reinterpret_cast<std::uintptr_t>(second);
+    return a <= b ? b - a < first_size : a - b < second_size;
 }
 
 /// The checks that torvik_pack and torvik_unpack share; output_size is set

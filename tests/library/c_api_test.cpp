@@ -259,6 +259,49 @@ TEST(CInterface, AnOutputOverlappingTheInputIsRefused)
     }
 }
 
+// A size near SIZE_MAX says that a buffer runs on to the top of the
+// address space: whether it meets the other buffer then follows from where
+// the two start, and from nothing else. Buffers are never read or written
+// beyond what the call needs, so the sizes may be claimed.
+TEST(CInterface, SizesNearTheTopOfTheAddressSpaceAreJudgedByWhereTheBuffersStart)
+{
+    const Bytes data = bytes_of("ABCABCABCABC");
+    const Bytes file = torvik::nolt::pack(PackMode::Forced, data, 0);
+    constexpr std::size_t HUGE_SIZE = std::numeric_limits<std::size_t>::max();
+    struct Case {
+        const char* name;
+        bool input_first;  // the input lies below the output
+        bool input_huge;   // the input's size is HUGE_SIZE, not its own
+        bool output_huge;  // the output's capacity is HUGE_SIZE, not 100
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"an output below the input, reaching over it", false, false, true, true},
+        {"an output above the input, reaching on from there", true, false, true, false},
+        {"an input below the output, reaching over it", true, true, false, true},
+        {"both reaching on", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes memory(400, GUARD);
+        std::uint8_t* const low = memory.data() + 50;
+        std::uint8_t* const high = memory.data() + 250;
+        std::uint8_t* const input = c.input_first ? low : high;
+        std::uint8_t* const output = c.input_first ? high : low;
+        const std::size_t input_size = c.input_huge ? HUGE_SIZE : file.size();
+        const std::size_t capacity = c.output_huge ? HUGE_SIZE : 100;
+        std::copy(file.begin(), file.end(), input);
+        std::size_t size = 0;
+        EXPECT_EQ(torvik_pack(TORVIK_PACK_FORCED, input, input_size, 0, output, capacity, &size),
+                  c.overlaps ? TORVIK_ERROR_INVALID_ARGUMENT : TORVIK_OK);
+        EXPECT_EQ(torvik_unpack(input, input_size, 0, output, capacity, &size),
+                  c.overlaps ? TORVIK_ERROR_INVALID_ARGUMENT : TORVIK_OK);
+        if (!c.overlaps) {
+            EXPECT_EQ(Bytes(output, output + static_cast<std::ptrdiff_t>(size)), data);
+        }
+    }
+}
+
 // An expansion says whether the stream gave the size that the header
 // records, as the tool's warning does, and the header can be read without
 // expanding anything.
