@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,6 +31,22 @@ static_assert(TORVIK_LZDT_HEADER_SIZE == torvik::nolt::LZDT_HEADER_SIZE);
 static_assert(TORVIK_LZBM_HEADER_SIZE == torvik::nolt::LZBM_HEADER_SIZE);
 static_assert(TORVIK_FRBM_HEADER_SIZE == torvik::nolt::FRBM_HEADER_SIZE);
 static_assert(TORVIK_MAX_PACK_INPUT_SIZE == torvik::nolt::MAX_PACK_INPUT_SIZE);
+static_assert(TORVIK_PACK_CUT == static_cast<int>(torvik::nolt::PackMode::Cut));
+static_assert(TORVIK_PACK_AUTO == static_cast<int>(torvik::nolt::PackMode::Auto));
+static_assert(TORVIK_PACK_FORCED == static_cast<int>(torvik::nolt::PackMode::Forced));
+static_assert(std::size(torvik::nolt::PACK_MODES) == 3, "every mode has its C name above");
+
+/// The mode that a caller's number names, from the library's list of them;
+/// nothing for a number that names none.
+std::optional<torvik::nolt::PackMode> pack_mode_of(int number)
+{
+    for (const torvik::nolt::PackMode mode : torvik::nolt::PACK_MODES) {
+        if (static_cast<int>(mode) == number) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
 
 int status_of(ErrorKind kind)
 {
@@ -164,15 +182,12 @@ int torvik_pack(torvik_pack_mode mode, const void* input, size_t input_size, uin
     if (!valid_conversion(input, input_size, output, output_capacity, output_size)) {
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
-    torvik::nolt::PackMode pack_mode{};
-    switch (mode) {
-    case TORVIK_PACK_CUT: pack_mode = torvik::nolt::PackMode::Cut; break;
-    case TORVIK_PACK_AUTO: pack_mode = torvik::nolt::PackMode::Auto; break;
-    case TORVIK_PACK_FORCED: pack_mode = torvik::nolt::PackMode::Forced; break;
-    default: return TORVIK_ERROR_INVALID_ARGUMENT;
+    const std::optional<torvik::nolt::PackMode> pack_mode = pack_mode_of(mode);
+    if (!pack_mode) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
     }
     return guarded([&] {
-        const std::vector<std::uint8_t> file = torvik::nolt::pack(pack_mode, bytes_of(input, input_size), output_id);
+        const std::vector<std::uint8_t> file = torvik::nolt::pack(*pack_mode, bytes_of(input, input_size), output_id);
         if (file.size() > output_capacity) {
             *output_size = file.size();
             return TORVIK_ERROR_OUTPUT_TOO_SMALL;

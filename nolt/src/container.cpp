@@ -5,10 +5,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace torvik::nolt {
 
 namespace {
+
+// The modes are numbered from 0 up in the list's order, with no gap: a
+// number that a binding passes names a mode exactly when it is below the
+// list's length.
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(PACK_MODES); ++i) {
+        if (static_cast<std::size_t>(PACK_MODES[i]) != i) {
+            return false;
+        }
+    }
+    return true;
+}());
 
 const char* describe(ErrorKind kind)
 {

@@ -67,10 +67,11 @@ typedef enum torvik_pack_mode
     : int
 #endif
 {
-    TORVIK_PACK_CUT = 0,    /* switch c: drop an FRBM header, compress the payload in LZDT form;
-                               refuse any other input */
-    TORVIK_PACK_AUTO = 1,   /* switch e: LZBM form for an FRBM file, LZDT form for anything else */
-    TORVIK_PACK_FORCED = 2  /* switch f: the whole input in LZDT form, header or not */
+    TORVIK_PACK_CUT = 0,    /* drop an FRBM header, compress the payload in LZDT form; refuse
+                               any other input */
+    TORVIK_PACK_AUTO = 1,   /* LZBM form for an FRBM file, its descriptor kept; LZDT form for
+                               anything else */
+    TORVIK_PACK_FORCED = 2  /* the whole input in LZDT form, header or not */
 } torvik_pack_mode;
 
 /* The two forms of a NOLT file. */

@@ -32,12 +32,18 @@
 
 namespace torvik::nolt {
 
-/// How a compression treats a leading FRBM header.
+/// How a compression treats a leading FRBM header. Each mode's number is
+/// its value in the C interface (TORVIK_PACK_CUT, _AUTO, _FORCED) and in
+/// every binding, and never changes: a new mode takes the next number.
 enum class PackMode {
-    Cut,     // switch c: drop an FRBM header, compress the payload in LZDT form
-    Auto,    // switch e: LZBM form for an FRBM file, LZDT form for anything else
-    Forced,  // switch f: compress the whole input in LZDT form, header or not
+    Cut = 0,     // drop an FRBM header, compress the payload in LZDT form; refuse any other input
+    Auto = 1,    // LZBM form for an FRBM file, its descriptor kept; LZDT form for anything else
+    Forced = 2,  // compress the whole input in LZDT form, header or not
 };
+
+/// Every mode, in the order of their numbers: the one list of them, which
+/// the C interface and the tool take theirs from.
+inline constexpr PackMode PACK_MODES[] = {PackMode::Cut, PackMode::Auto, PackMode::Forced};
 
 /// The two forms of a NOLT file.
 enum class Form {
