@@ -207,32 +207,18 @@ int convert(const Command& command)
     return status;
 }
 
-/// Fills as much of `buffer` as `input` still holds; how much it filled.
-std::size_t read_into(lzss::ByteSource& input, std::span<std::uint8_t> buffer)
-{
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const std::size_t got = lzss::read_checked(input, buffer.subspan(filled));
-        if (got == 0) {
-            break;
-        }
-        filled += got;
-    }
-    return filled;
-}
-
 int list(const Command& command)
 {
     // Only the header is read as such; the rest is counted, never expanded.
     constexpr std::size_t LONGEST_HEADER = nolt::LZBM_HEADER_SIZE;
     InputFile input(command.input);
     std::vector<std::uint8_t> buffer(64 * 1024);
-    const std::size_t head_size = read_into(input, std::span(buffer).first(LONGEST_HEADER));
+    const std::size_t head_size = lzss::read_until_full(input, std::span(buffer).first(LONGEST_HEADER));
     const nolt::Header header = nolt::read_header(std::span(buffer).first(head_size));
     // A short read is the end: the input is not asked again after it.
     std::uint64_t file_size = head_size;
     for (bool more = head_size == LONGEST_HEADER; more;) {
-        const std::size_t got = read_into(input, buffer);
+        const std::size_t got = lzss::read_until_full(input, buffer);
         file_size += got;
         more = got == buffer.size();
     }
@@ -242,8 +228,7 @@ int list(const Command& command)
     print(messages::PARAGRAPHS.with(header.paragraphs));
     print(messages::DATA_SIZE.with(header.data_size));
     print(messages::FILE_SIZE.with(file_size));
-    // The header keeps the length in 16-byte units, in 16 bits.
-    if (((file_size + 15) / 16 & 0xFFFF) != header.paragraphs) {
+    if (nolt::paragraphs_for(file_size) != header.paragraphs) {
         print_warning(messages::PARAGRAPHS_MISMATCH_WARNING.view());
     }
     return succeed();

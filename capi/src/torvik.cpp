@@ -113,23 +113,6 @@ std::span<const std::uint8_t> bytes_of(const void* data, std::size_t size)
     return size == 0 ? std::span<const std::uint8_t>() : std::span(static_cast<const std::uint8_t*>(data), size);
 }
 
-/// The caller's input, read once from start to end.
-class InputSource final : public torvik::lzss::ByteSource {
-public:
-    explicit InputSource(std::span<const std::uint8_t> input) : rest_(input) {}
-
-    std::size_t read(std::span<std::uint8_t> buffer) override
-    {
-        const std::size_t count = std::min(buffer.size(), rest_.size());
-        std::copy_n(rest_.begin(), count, buffer.begin());
-        rest_ = rest_.subspan(count);
-        return count;
-    }
-
-private:
-    std::span<const std::uint8_t> rest_;  // not yet read
-};
-
 /// Writes into the caller's buffer as far as it reaches, and counts every
 /// byte it is given, so that the size needed is known when it does not fit.
 class OutputSink final : public torvik::lzss::ByteSink {
@@ -205,7 +188,7 @@ int torvik_unpack_with_sizes(const void* input, size_t input_size, uint16_t outp
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
     return guarded([&] {
-        InputSource source(bytes_of(input, input_size));
+        torvik::lzss::SpanSource source(bytes_of(input, input_size));
         OutputSink sink(output, output_capacity);
         const torvik::nolt::ExpandedSizes found = torvik::nolt::unpack_file(source, sink, output_id);
         if (sizes != nullptr) {

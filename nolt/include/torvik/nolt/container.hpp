@@ -91,6 +91,10 @@ private:
     ErrorKind kind_;
 };
 
+/// A file's length in 16-byte units, rounded up, as a header's paragraphs
+/// field records it: in 16 bits, so that from 1 MiB on it wraps around.
+TORVIK_NOLT_API std::uint16_t paragraphs_for(std::uint64_t file_length);
+
 /// What a NOLT file's header says.
 struct Header {
     Form form = Form::Lzdt;
