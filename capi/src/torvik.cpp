@@ -35,6 +35,12 @@ static_assert(TORVIK_PACK_CUT == static_cast<int>(torvik::nolt::PackMode::Cut));
 static_assert(TORVIK_PACK_AUTO == static_cast<int>(torvik::nolt::PackMode::Auto));
 static_assert(TORVIK_PACK_FORCED == static_cast<int>(torvik::nolt::PackMode::Forced));
 static_assert(std::size(torvik::nolt::PACK_MODES) == 3, "every mode has its C name above");
+static_assert(TORVIK_PACK_BOUND(0) == torvik::nolt::max_packed_size(0));
+static_assert(TORVIK_PACK_BOUND(9) == torvik::nolt::max_packed_size(9));
+static_assert(TORVIK_PACK_BOUND(TORVIK_MAX_PACK_INPUT_SIZE) ==
+              torvik::nolt::max_packed_size(TORVIK_MAX_PACK_INPUT_SIZE));
+static_assert(TORVIK_VERSION_NUMBER ==
+              torvik::VERSION_MAJOR * 10000 + torvik::VERSION_MINOR * 100 + torvik::VERSION_PATCH);
 
 /// The mode that a caller's number names, from the library's list of them;
 /// nothing for a number that names none.
@@ -159,7 +165,7 @@ size_t torvik_pack_bound(size_t input_size)
     return static_cast<std::size_t>(torvik::nolt::max_packed_size(input_size));
 }
 
-int torvik_pack(torvik_pack_mode mode, const void* input, size_t input_size, uint16_t output_id, void* output,
+int torvik_pack(int mode, const void* input, size_t input_size, uint16_t output_id, void* output,
                 size_t output_capacity, size_t* output_size)
 {
     if (!valid_conversion(input, input_size, output, output_capacity, output_size)) {
@@ -205,6 +211,22 @@ int torvik_unpack(const void* input, size_t input_size, uint16_t output_id, void
     return torvik_unpack_with_sizes(input, input_size, output_id, output, output_capacity, output_size, nullptr);
 }
 
+int torvik_unpack_bound(const void* input, size_t input_size, size_t* bound)
+{
+    if (bound == nullptr) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    *bound = 0;
+    if (!valid_buffer(input, input_size)) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    return guarded([&] {
+        const std::span<const std::uint8_t> file = bytes_of(input, input_size);
+        *bound = as_size(torvik::nolt::max_unpacked_size(torvik::nolt::read_header(file), file.size()));
+        return TORVIK_OK;
+    });
+}
+
 int torvik_read_header(const void* input, size_t input_size, torvik_header* header)
 {
     if (header == nullptr || !valid_buffer(input, input_size)) {
@@ -223,6 +245,12 @@ int torvik_read_header(const void* input, size_t input_size, torvik_header* head
 const char* torvik_version(void)
 {
     return torvik::library_version();
+}
+
+int torvik_version_number(void)
+{
+    // Compiled into the library: the number of the release that it is.
+    return TORVIK_VERSION_NUMBER;
 }
 
 const char* torvik_error_name(int status)

@@ -103,6 +103,17 @@ struct Header {
     std::uint16_t data_size = 0;   // the payload's length, low 16 bits, as recorded
 };
 
+/// The most that expanding a NOLT file of `file_size` bytes with this
+/// header can give: the rebuilt FRBM header of the LZBM form, and the
+/// largest expansion of the token stream behind the header.
+constexpr std::uint64_t max_unpacked_size(const Header& header, std::uint64_t file_size)
+{
+    const std::uint64_t header_size = header.form == Form::Lzbm ? LZBM_HEADER_SIZE : LZDT_HEADER_SIZE;
+    const std::uint64_t rebuilt = header.form == Form::Lzbm ? FRBM_HEADER_SIZE : 0;
+    const std::uint64_t stream = lzss::max_decoded_size(file_size > header_size ? file_size - header_size : 0);
+    return stream > UINT64_MAX - rebuilt ? UINT64_MAX : rebuilt + stream;
+}
+
 /// Reads the header at the start of a NOLT file, without expanding
 /// anything: `file_start` needs to hold the header alone, though more does
 /// no harm. Throws NotNoltFile if it does not begin with "FR" "LZ", and
