@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <optional>
 #include <span>
