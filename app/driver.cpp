@@ -20,37 +20,31 @@ namespace torvik::app {
 
 namespace {
 
-/// The operating mode, chosen by the switch letter.
-enum class Mode {
-    Cut,     // c: drop an FRBM header, compress the payload in LZDT form
-    Auto,    // e: LZBM form for an FRBM file, LZDT form for anything else
-    Forced,  // f: compress the whole input in LZDT form, header or not
-    Expand,  // d: expand a NOLT file
+/// What a switch letter asks for: a compression in one of the library's
+/// modes, or, with no mode, an expansion.
+struct Switch {
+    char letter;                              // lower case; upper case is the same switch
+    std::optional<nolt::PackMode> pack_mode;  // none: expand a NOLT file
 };
 
-/// The mode for a switch letter, upper or lower case alike; nothing for any
-/// other character.
-std::optional<Mode> mode_for_switch(char letter)
-{
-    switch (letter) {
-    case 'C': case 'c': return Mode::Cut;
-    case 'E': case 'e': return Mode::Auto;
-    case 'F': case 'f': return Mode::Forced;
-    case 'D': case 'd': return Mode::Expand;
-    default: return std::nullopt;
-    }
-}
+constexpr Switch SWITCHES[] = {
+    {'c', nolt::PackMode::Cut},
+    {'e', nolt::PackMode::Auto},
+    {'f', nolt::PackMode::Forced},
+    {'d', std::nullopt},
+};
 
-/// The library's compression mode for one of the three compressing modes.
-nolt::PackMode pack_mode(Mode mode)
+/// The switch of a letter, upper or lower case alike; nothing for any other
+/// character.
+std::optional<Switch> switch_of(char letter)
 {
-    switch (mode) {
-    case Mode::Cut: return nolt::PackMode::Cut;
-    case Mode::Auto: return nolt::PackMode::Auto;
-    case Mode::Forced:
-    case Mode::Expand: break;  // Expand compresses nothing and never asks
+    const char lower = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+    for (const Switch& entry : SWITCHES) {
+        if (entry.letter == lower) {
+            return entry;
+        }
     }
-    return nolt::PackMode::Forced;
+    return std::nullopt;
 }
 
 /// The ID text after the switch letter as an ID: 0 for an empty text, the
@@ -95,11 +89,11 @@ struct Command {
     enum class Kind { Usage, Help, Version, Convert, List, Test };
 
     Kind kind = Kind::Usage;
-    bool quiet = false;             // no progress, statistics or success texts
-    Mode mode = Mode::Forced;       // Convert: the switch letter's mode
-    std::string id_text;            // Convert: what follows the switch letter
-    std::filesystem::path input;    // Convert, List, Test
-    std::filesystem::path output;   // Convert
+    bool quiet = false;                       // no progress, statistics or success texts
+    std::optional<nolt::PackMode> pack_mode;  // Convert: the switch letter's mode; none to expand
+    std::string id_text;                      // Convert: what follows the switch letter
+    std::filesystem::path input;              // Convert, List, Test
+    std::filesystem::path output;             // Convert
 };
 
 /// Reads the command line; nothing in it touches a file.
@@ -126,9 +120,9 @@ Command command_of(int argc, const NativeChar* const* argv)
         ++names;
     }
     if (words.size() == 3 && !words[0].empty()) {
-        if (const std::optional<Mode> mode = mode_for_switch(words[0][0])) {
+        if (const std::optional<Switch> found = switch_of(words[0][0])) {
             command.kind = Command::Kind::Convert;
-            command.mode = *mode;
+            command.pack_mode = found->pack_mode;
             command.id_text = words[0].substr(1);
             command.input = names[1];
             command.output = names[2];
@@ -185,7 +179,7 @@ int convert(const Command& command)
         throw ToolFailure(Failure::InvalidId);
     }
 
-    if (command.mode == Mode::Expand) {
+    if (!command.pack_mode) {
         const nolt::ExpandedSizes expanded = nolt::unpack_file(input, output, *id);
         output.finish();
         if (!command.quiet) {
@@ -197,10 +191,10 @@ int convert(const Command& command)
         }
     } else {
         if (command.quiet) {
-            nolt::pack_file(pack_mode(command.mode), input, output, *id);
+            nolt::pack_file(*command.pack_mode, input, output, *id);
         } else {
             ConsoleReport report;
-            nolt::pack_file(pack_mode(command.mode), input, output, *id, report);
+            nolt::pack_file(*command.pack_mode, input, output, *id, report);
         }
         output.finish();
     }
@@ -213,32 +207,18 @@ int convert(const Command& command)
     return status;
 }
 
-/// Fills as much of `buffer` as `input` still holds; how much it filled.
-std::size_t read_into(lzss::ByteSource& input, std::span<std::uint8_t> buffer)
-{
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const std::size_t got = lzss::read_checked(input, buffer.subspan(filled));
-        if (got == 0) {
-            break;
-        }
-        filled += got;
-    }
-    return filled;
-}
-
 int list(const Command& command)
 {
     // Only the header is read as such; the rest is counted, never expanded.
     constexpr std::size_t LONGEST_HEADER = nolt::LZBM_HEADER_SIZE;
     InputFile input(command.input);
     std::vector<std::uint8_t> buffer(64 * 1024);
-    const std::size_t head_size = read_into(input, std::span(buffer).first(LONGEST_HEADER));
+    const std::size_t head_size = lzss::read_until_full(input, std::span(buffer).first(LONGEST_HEADER));
     const nolt::Header header = nolt::read_header(std::span(buffer).first(head_size));
     // A short read is the end: the input is not asked again after it.
     std::uint64_t file_size = head_size;
     for (bool more = head_size == LONGEST_HEADER; more;) {
-        const std::size_t got = read_into(input, buffer);
+        const std::size_t got = lzss::read_until_full(input, buffer);
         file_size += got;
         more = got == buffer.size();
     }
@@ -248,8 +228,7 @@ int list(const Command& command)
     print(messages::PARAGRAPHS.with(header.paragraphs));
     print(messages::DATA_SIZE.with(header.data_size));
     print(messages::FILE_SIZE.with(file_size));
-    // The header keeps the length in 16-byte units, in 16 bits.
-    if (((file_size + 15) / 16 & 0xFFFF) != header.paragraphs) {
+    if (nolt::paragraphs_for(file_size) != header.paragraphs) {
         print_warning(messages::PARAGRAPHS_MISMATCH_WARNING.view());
     }
     return succeed();

@@ -94,6 +94,12 @@ if(IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
 else()
     set(TORVIK_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
+# A program that links torvik.dll calls into it directly (torvik.h).
+if(WIN32 AND BUILD_SHARED_LIBS)
+    set(TORVIK_PC_DEFINES " -DTORVIK_DLL")
+else()
+    set(TORVIK_PC_DEFINES "")
+endif()
 # Each library before those it calls, as a static link needs them.
 get_target_property(TORVIK_PC_C_NAME torvik_c OUTPUT_NAME)
 get_target_property(TORVIK_PC_NOLT_NAME torvik_nolt OUTPUT_NAME)

@@ -15,9 +15,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,28 @@ static_assert(TORVIK_LZDT_HEADER_SIZE == torvik::nolt::LZDT_HEADER_SIZE);
 static_assert(TORVIK_LZBM_HEADER_SIZE == torvik::nolt::LZBM_HEADER_SIZE);
 static_assert(TORVIK_FRBM_HEADER_SIZE == torvik::nolt::FRBM_HEADER_SIZE);
 static_assert(TORVIK_MAX_PACK_INPUT_SIZE == torvik::nolt::MAX_PACK_INPUT_SIZE);
+static_assert(TORVIK_PACK_CUT == static_cast<int>(torvik::nolt::PackMode::Cut));
+static_assert(TORVIK_PACK_AUTO == static_cast<int>(torvik::nolt::PackMode::Auto));
+static_assert(TORVIK_PACK_FORCED == static_cast<int>(torvik::nolt::PackMode::Forced));
+static_assert(std::size(torvik::nolt::PACK_MODES) == 3, "every mode has its C name above");
+static_assert(TORVIK_PACK_BOUND(0) == torvik::nolt::max_packed_size(0));
+static_assert(TORVIK_PACK_BOUND(9) == torvik::nolt::max_packed_size(9));
+static_assert(TORVIK_PACK_BOUND(TORVIK_MAX_PACK_INPUT_SIZE) ==
+              torvik::nolt::max_packed_size(TORVIK_MAX_PACK_INPUT_SIZE));
+static_assert(TORVIK_VERSION_NUMBER ==
+              torvik::VERSION_MAJOR * 10000 + torvik::VERSION_MINOR * 100 + torvik::VERSION_PATCH);
+
+/// The mode that a caller's number names, from the library's list of them;
+/// nothing for a number that names none.
+std::optional<torvik::nolt::PackMode> pack_mode_of(int number)
+{
+    for (const torvik::nolt::PackMode mode : torvik::nolt::PACK_MODES) {
+        if (static_cast<int>(mode) == number) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
 
 int status_of(ErrorKind kind)
 {
@@ -64,17 +87,18 @@ bool valid_buffer(const void* data, std::size_t size)
     return data != nullptr || size == 0;
 }
 
-/// Whether two buffers share a byte. Pointers into different objects are
-/// compared through std::less, which orders every pointer.
+/// Whether two buffers share a byte. The addresses are compared as
+/// numbers, by their distance apart: an end computed as a pointer or a sum
+/// could pass the top of the address space for a size near SIZE_MAX, which
+/// is undefined for a pointer and wraps around for a number.
 bool overlap(const void* first, std::size_t first_size, const void* second, std::size_t second_size)
 {
     if (first_size == 0 || second_size == 0) {
         return false;
     }
-    const auto* a = static_cast<const std::uint8_t*>(first);
-    const auto* b = static_cast<const std::uint8_t*>(second);
-    const std::less<const std::uint8_t*> before;
-    return before(a, b + second_size) && before(b, a + first_size);
+    const auto a = reinterpret_cast<std::uintptr_t>(first);
+    const auto b = reinterpret_cast<std::uintptr_t>(second);
+    return a <= b ? b - a < first_size : a - b < second_size;
 }
 
 /// The checks that torvik_pack and torvik_unpack share; output_size is set
@@ -94,23 +118,6 @@ std::span<const std::uint8_t> bytes_of(const void* data, std::size_t size)
 {
     return size == 0 ? std::span<const std::uint8_t>() : std::span(static_cast<const std::uint8_t*>(data), size);
 }
-
-/// The caller's input, read once from start to end.
-class InputSource final : public torvik::lzss::ByteSource {
-public:
-    explicit InputSource(std::span<const std::uint8_t> input) : rest_(input) {}
-
-    std::size_t read(std::span<std::uint8_t> buffer) override
-    {
-        const std::size_t count = std::min(buffer.size(), rest_.size());
-        std::copy_n(rest_.begin(), count, buffer.begin());
-        rest_ = rest_.subspan(count);
-        return count;
-    }
-
-private:
-    std::span<const std::uint8_t> rest_;  // not yet read
-};
 
 /// Writes into the caller's buffer as far as it reaches, and counts every
 /// byte it is given, so that the size needed is known when it does not fit.
@@ -158,21 +165,18 @@ size_t torvik_pack_bound(size_t input_size)
     return static_cast<std::size_t>(torvik::nolt::max_packed_size(input_size));
 }
 
-int torvik_pack(torvik_pack_mode mode, const void* input, size_t input_size, uint16_t output_id, void* output,
+int torvik_pack(int mode, const void* input, size_t input_size, uint16_t output_id, void* output,
                 size_t output_capacity, size_t* output_size)
 {
     if (!valid_conversion(input, input_size, output, output_capacity, output_size)) {
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
-    torvik::nolt::PackMode pack_mode{};
-    switch (mode) {
-    case TORVIK_PACK_CUT: pack_mode = torvik::nolt::PackMode::Cut; break;
-    case TORVIK_PACK_AUTO: pack_mode = torvik::nolt::PackMode::Auto; break;
-    case TORVIK_PACK_FORCED: pack_mode = torvik::nolt::PackMode::Forced; break;
-    default: return TORVIK_ERROR_INVALID_ARGUMENT;
+    const std::optional<torvik::nolt::PackMode> pack_mode = pack_mode_of(mode);
+    if (!pack_mode) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
     }
     return guarded([&] {
-        const std::vector<std::uint8_t> file = torvik::nolt::pack(pack_mode, bytes_of(input, input_size), output_id);
+        const std::vector<std::uint8_t> file = torvik::nolt::pack(*pack_mode, bytes_of(input, input_size), output_id);
         if (file.size() > output_capacity) {
             *output_size = file.size();
             return TORVIK_ERROR_OUTPUT_TOO_SMALL;
@@ -190,7 +194,7 @@ int torvik_unpack_with_sizes(const void* input, size_t input_size, uint16_t outp
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
     return guarded([&] {
-        InputSource source(bytes_of(input, input_size));
+        torvik::lzss::SpanSource source(bytes_of(input, input_size));
         OutputSink sink(output, output_capacity);
         const torvik::nolt::ExpandedSizes found = torvik::nolt::unpack_file(source, sink, output_id);
         if (sizes != nullptr) {
@@ -205,6 +209,22 @@ int torvik_unpack(const void* input, size_t input_size, uint16_t output_id, void
                   size_t* output_size)
 {
     return torvik_unpack_with_sizes(input, input_size, output_id, output, output_capacity, output_size, nullptr);
+}
+
+int torvik_unpack_bound(const void* input, size_t input_size, size_t* bound)
+{
+    if (bound == nullptr) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    *bound = 0;
+    if (!valid_buffer(input, input_size)) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    return guarded([&] {
+        const std::span<const std::uint8_t> file = bytes_of(input, input_size);
+        *bound = as_size(torvik::nolt::max_unpacked_size(torvik::nolt::read_header(file), file.size()));
+        return TORVIK_OK;
+    });
 }
 
 int torvik_read_header(const void* input, size_t input_size, torvik_header* header)
@@ -225,6 +245,12 @@ int torvik_read_header(const void* input, size_t input_size, torvik_header* head
 const char* torvik_version(void)
 {
     return torvik::library_version();
+}
+
+int torvik_version_number(void)
+{
+    // Compiled into the library: the number of the release that it is.
+    return TORVIK_VERSION_NUMBER;
 }
 
 const char* torvik_error_name(int status)

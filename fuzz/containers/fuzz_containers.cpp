@@ -226,9 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
     const std::span<const std::uint8_t> bytes(data, size);
-    constexpr PackMode MODES[] = {PackMode::Cut, PackMode::Auto, PackMode::Forced};
     std::vector<Result> packed;
-    for (const PackMode mode : MODES) {
+    for (const PackMode mode : torvik::nolt::PACK_MODES) {
         packed.push_back(check_compression(mode, bytes));
     }
     const Result expanded = check_expansion(bytes);
@@ -236,9 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Through a source and a sink: one mode, and the size of the reads, as
     // the input's length picks them, since each costs a coding run more and
     // the fuzzer varies lengths enough.
-    const std::size_t mode = size % 3;
+    const std::size_t mode = size % std::size(torvik::nolt::PACK_MODES);
     const std::size_t chunk = 1 + size % 61;
-    check(pack_file(MODES[mode], bytes, chunk) == packed[mode]);
+    check(pack_file(torvik::nolt::PACK_MODES[mode], bytes, chunk) == packed[mode]);
     check(unpack_file(bytes, chunk) == expanded);
     return 0;
 }

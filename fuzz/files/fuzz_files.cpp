@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static unsigned turn = 0;
     ++turn;
     unsigned operation = 0;
-    for (const PackMode mode : {PackMode::Cut, PackMode::Auto, PackMode::Forced}) {
+    for (const PackMode mode : torvik::nolt::PACK_MODES) {
         check_run(mode, bytes, (turn + operation++) % 2 == 0);
     }
     check_run(std::nullopt, bytes, (turn + operation) % 2 == 0);

@@ -5,10 +5,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace torvik::nolt {
 
 namespace {
+
+// The modes are numbered from 0 up in the list's order, with no gap: a
+// number that a binding passes names a mode exactly when it is below the
+// list's length.
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(PACK_MODES); ++i) {
+        if (static_cast<std::size_t>(PACK_MODES[i]) != i) {
+            return false;
+        }
+    }
+    return true;
+}());
 
 const char* describe(ErrorKind kind)
 {
@@ -81,16 +94,10 @@ std::vector<std::uint8_t> read_up_to(lzss::ByteSource& input, std::size_t limit,
     bytes.reserve(limit);
     std::size_t filled = 0;
     ended = false;
-    while (filled < limit) {
-        if (filled == bytes.size()) {
-            bytes.resize(std::min(limit, std::max(FIRST_ROOM, 2 * bytes.size())));
-        }
-        const std::size_t got = lzss::read_checked(input, std::span(bytes).subspan(filled));
-        if (got == 0) {
-            ended = true;
-            break;
-        }
-        filled += got;
+    while (filled < limit && !ended) {
+        bytes.resize(std::min(limit, std::max(FIRST_ROOM, 2 * bytes.size())));
+        filled += lzss::read_until_full(input, std::span(bytes).subspan(filled));
+        ended = filled < bytes.size();
     }
     bytes.resize(filled);
     return bytes;
@@ -107,17 +114,14 @@ public:
 
     std::size_t read(std::span<std::uint8_t> buffer) override
     {
-        if (!read_ahead_.empty()) {
-            const std::size_t count = std::min(buffer.size(), read_ahead_.size());
-            std::copy_n(read_ahead_.begin(), count, buffer.begin());
-            read_ahead_ = read_ahead_.subspan(count);
-            return count;
+        if (!read_ahead_.rest().empty()) {
+            return read_ahead_.read(buffer);
         }
         return input_ended_ ? 0 : lzss::read_checked(input_, buffer);
     }
 
 private:
-    std::span<const std::uint8_t> read_ahead_;  // read already, not yet handed out
+    lzss::SpanSource read_ahead_;  // read already, not yet handed out
     lzss::ByteSource& input_;
     bool input_ended_;  // the input has reported its end while being read ahead
 };

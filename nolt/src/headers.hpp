@@ -52,9 +52,6 @@ std::optional<std::uint16_t> signature_of(std::span<const std::uint8_t> file);  
 std::optional<std::uint16_t> file_type_of(std::span<const std::uint8_t> file);  // bytes 2-3
 std::optional<std::uint16_t> subtype_of(std::span<const std::uint8_t> file);    // bytes 8-9 of a NOLT header
 
-/// A file length in 16-byte units, rounded up, kept to 16 bits.
-std::uint16_t paragraphs_for(std::uint64_t file_length);
-
 /// Each record's read() takes the whole header and reads its fields, but
 /// not its tags, which tell what kind of header it is (see the _of calls
 /// above); bytes() writes the fields behind the header's own tags.

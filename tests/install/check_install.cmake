@@ -35,6 +35,7 @@ set(public_headers
     torvik/lzss/format.hpp
     torvik/nolt/container.hpp
     torvik/torvik.h
+    torvik/version.h
     torvik/version.hpp)
 if(NOT installed_headers STREQUAL public_headers)
     message(FATAL_ERROR "installed headers: ${installed_headers}\nexpected: ${public_headers}")

@@ -155,6 +155,7 @@ check_deb() {
         usr/include/torvik/lzss/format.hpp
         usr/include/torvik/nolt/container.hpp
         usr/include/torvik/torvik.h
+        usr/include/torvik/version.h
         usr/include/torvik/version.hpp
         "$libdir/cmake/torvik/torvikConfig.cmake"
         "$libdir/cmake/torvik/torvikConfigVersion.cmake"

@@ -201,9 +201,12 @@ TEST(CInterface, InvalidArgumentsAreRefusedBeforeAnythingIsWritten)
         size = 99;
         return ok;
     };
-    const auto bad_mode = [](int mode) { return static_cast<torvik_pack_mode>(mode); };
-    EXPECT_TRUE(refused(torvik_pack(bad_mode(3), file.data(), file.size(), 0, output.data(), 100, &size)));
-    EXPECT_TRUE(refused(torvik_pack(bad_mode(-1), file.data(), file.size(), 0, output.data(), 100, &size)));
+    // No mode but the three, and no bit beyond them, which later options
+    // may take: a library that does not know an option must not ignore it.
+    for (const int mode : {3, -1, 0x100 | TORVIK_PACK_AUTO, 0x100 | TORVIK_PACK_CUT, std::numeric_limits<int>::min(),
+                           std::numeric_limits<int>::max()}) {
+        EXPECT_TRUE(refused(torvik_pack(mode, file.data(), file.size(), 0, output.data(), 100, &size))) << mode;
+    }
     EXPECT_TRUE(refused(torvik_pack(TORVIK_PACK_FORCED, nullptr, 1, 0, output.data(), 100, &size)));
     EXPECT_TRUE(refused(torvik_pack(TORVIK_PACK_FORCED, file.data(), file.size(), 0, nullptr, 100, &size)));
     EXPECT_TRUE(refused(torvik_unpack(nullptr, 1, 0, output.data(), 100, &size)));
@@ -259,6 +262,49 @@ TEST(CInterface, AnOutputOverlappingTheInputIsRefused)
     }
 }
 
+// A size near SIZE_MAX says that a buffer runs on to the top of the
+// address space: whether it meets the other buffer then follows from where
+// the two start, and from nothing else. Buffers are never read or written
+// beyond what the call needs, so the sizes may be claimed.
+TEST(CInterface, SizesNearTheTopOfTheAddressSpaceAreJudgedByWhereTheBuffersStart)
+{
+    const Bytes data = bytes_of("ABCABCABCABC");
+    const Bytes file = torvik::nolt::pack(PackMode::Forced, data, 0);
+    constexpr std::size_t HUGE_SIZE = std::numeric_limits<std::size_t>::max();
+    struct Case {
+        const char* name;
+        bool input_first;  // the input lies below the output
+        bool input_huge;   // the input's size is HUGE_SIZE, not its own
+        bool output_huge;  // the output's capacity is HUGE_SIZE, not 100
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"an output below the input, reaching over it", false, false, true, true},
+        {"an output above the input, reaching on from there", true, false, true, false},
+        {"an input below the output, reaching over it", true, true, false, true},
+        {"both reaching on", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes memory(400, GUARD);
+        std::uint8_t* const low = memory.data() + 50;
+        std::uint8_t* const high = memory.data() + 250;
+        std::uint8_t* const input = c.input_first ? low : high;
+        std::uint8_t* const output = c.input_first ? high : low;
+        const std::size_t input_size = c.input_huge ? HUGE_SIZE : file.size();
+        const std::size_t capacity = c.output_huge ? HUGE_SIZE : 100;
+        std::copy(file.begin(), file.end(), input);
+        std::size_t size = 0;
+        EXPECT_EQ(torvik_pack(TORVIK_PACK_FORCED, input, input_size, 0, output, capacity, &size),
+                  c.overlaps ? TORVIK_ERROR_INVALID_ARGUMENT : TORVIK_OK);
+        EXPECT_EQ(torvik_unpack(input, input_size, 0, output, capacity, &size),
+                  c.overlaps ? TORVIK_ERROR_INVALID_ARGUMENT : TORVIK_OK);
+        if (!c.overlaps) {
+            EXPECT_EQ(Bytes(output, output + static_cast<std::ptrdiff_t>(size)), data);
+        }
+    }
+}
+
 // An expansion says whether the stream gave the size that the header
 // records, as the tool's warning does, and the header can be read without
 // expanding anything.
@@ -288,6 +334,70 @@ TEST(CInterface, TellsTheSizesAndReadsTheHeader)
     EXPECT_EQ(header.file_id, 9);
     EXPECT_EQ(header.paragraphs, (lzbm.size() + 15) / 16);
     EXPECT_EQ(header.data_size, frbm.size() - 48);
+}
+
+// The bound of an expansion, from the header and the length alone, is
+// reached by a file whose stream is longest references alone, in both
+// forms, and is never passed; an input that is no NOLT file has none.
+TEST(CInterface, UnpackBoundIsReachedAndNeverPassed)
+{
+    const Bytes lzbm = torvik::nolt::pack(PackMode::Auto, frbm_file("tiles", 4), 4);
+    const Bytes lzdt = torvik::nolt::pack(PackMode::Forced, bytes_of("tiles"), 4);
+    const Bytes headers[] = {Bytes(lzdt.begin(), lzdt.begin() + TORVIK_LZDT_HEADER_SIZE),
+                             Bytes(lzbm.begin(), lzbm.begin() + TORVIK_LZBM_HEADER_SIZE)};
+    for (const Bytes& header : headers) {
+        for (const std::size_t groups : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{100}}) {
+            // Each group a flag byte of references and eight longest
+            // references; the file cut anywhere in its last group.
+            Bytes file = header;
+            for (std::size_t group = 0; group < groups; ++group) {
+                file.push_back(0x00);
+                for (int item = 0; item < 8; ++item) {
+                    file.push_back(0x00);
+                    file.push_back(0x0F);
+                }
+            }
+            for (std::size_t cut = 0; cut <= (groups == 0 ? 0 : 16); ++cut) {
+                const Bytes cut_file(file.begin(), file.end() - static_cast<std::ptrdiff_t>(cut));
+                SCOPED_TRACE(std::to_string(header.size()) + "-byte header, " + std::to_string(cut_file.size()) +
+                             " bytes");
+                std::size_t bound = 0;
+                ASSERT_EQ(torvik_unpack_bound(cut_file.data(), cut_file.size(), &bound), TORVIK_OK);
+                const torvik::nolt::Unpacked unpacked = torvik::nolt::unpack(cut_file, 4);
+                EXPECT_LE(unpacked.bytes.size(), bound);
+                if (cut % 2 == 0) {  // no reference cut in half
+                    EXPECT_EQ(unpacked.bytes.size(), bound);
+                }
+                const Outcome outcome = unpack(cut_file, 4, bound);
+                EXPECT_EQ(outcome.status, TORVIK_OK);
+                EXPECT_FALSE(outcome.wrote_past_capacity);
+            }
+        }
+    }
+    // Ordinary files expand to far less than their bound.
+    const Bytes data = torvik::test::make_data(torvik::test::DataKind::Text, 5000, 9);
+    const Bytes packed = torvik::nolt::pack(PackMode::Forced, data, 0);
+    std::size_t bound = 0;
+    ASSERT_EQ(torvik_unpack_bound(packed.data(), packed.size(), &bound), TORVIK_OK);
+    EXPECT_GE(bound, data.size());
+
+    const Bytes plain = bytes_of("no header here");
+    struct Refusal {
+        const std::uint8_t* input;
+        std::size_t input_size;
+        int status;
+    };
+    const Refusal refusals[] = {
+        {plain.data(), plain.size(), TORVIK_ERROR_NOT_NOLT_FILE},
+        {lzbm.data(), TORVIK_LZBM_HEADER_SIZE - 1, TORVIK_ERROR_HEADER_CUT_SHORT},
+        {nullptr, 12, TORVIK_ERROR_INVALID_ARGUMENT},
+    };
+    for (const Refusal& refusal : refusals) {
+        bound = 99;
+        EXPECT_EQ(torvik_unpack_bound(refusal.input, refusal.input_size, &bound), refusal.status);
+        EXPECT_EQ(bound, 0U);
+    }
+    EXPECT_EQ(torvik_unpack_bound(lzdt.data(), lzdt.size(), nullptr), TORVIK_ERROR_INVALID_ARGUMENT);
 }
 
 // The bound is the C++ one within the size limit, and 0 beyond it, where
@@ -323,6 +433,10 @@ TEST(CInterface, NamesEveryStatusAndTheVersion)
     EXPECT_EQ(std::string_view(torvik_error_name(1)), "unknown status");
     EXPECT_EQ(std::string_view(torvik_error_name(-9)), "unknown status");
     EXPECT_EQ(std::string_view(torvik_version()), TORVIK_VERSION_STRING);
+    EXPECT_EQ(torvik_version_number(), TORVIK_VERSION_NUMBER);
+    EXPECT_EQ(std::to_string(torvik_version_number() / 10000) + "." + std::to_string(torvik_version_number() / 100 % 100) +
+                  "." + std::to_string(torvik_version_number() % 100),
+              torvik_version());
 }
 
 }  // namespace

@@ -18,16 +18,43 @@
  *   - An input that it refuses is refused before anything is written.
  *
  * This is a thin layer over the C++ libraries (<torvik/nolt/container.hpp>),
- * valid as C99, C11 and C++, with no C++ type in it.
+ * with no C++ type in it. It is valid as C89 and every later C, and as C++98
+ * and every later C++; after the preprocessor it holds plain declarations
+ * alone, which binding generators such as cffi's cdef read as they stand.
+ *
+ * The library is libtorvik (libtorvik.so.1, libtorvik.1.dylib, torvik.dll).
+ * Its calls carry symbol versions where the system has them: a program
+ * built against 1.x runs with any later 1.x, and a call added in a later
+ * release is an addition that a program can test for with
+ * TORVIK_VERSION_NUMBER.
  */
 #ifndef TORVIK_TORVIK_H
 #define TORVIK_TORVIK_H
 
-#include "torvik/export.hpp"
-#include "torvik/version.hpp" /* TORVIK_VERSION_STRING, the version that a program is built with */
+#include "torvik/version.h" /* TORVIK_VERSION_STRING and _NUMBER, the version a program is built with */
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* How the calls are declared. On Windows a program that uses torvik.dll
+ * may define TORVIK_DLL before including this header, as the CMake package
+ * and torvik.pc of a shared build do, so that it calls into the DLL
+ * directly; without it the calls go through the import library, which
+ * serves as well. A program linked with the static library must not define
+ * it. Elsewhere nothing need be defined. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(TORVIK_DLL) && defined(TORVIK_BUILDING_C)
+#define TORVIK_C_API __declspec(dllexport)
+#elif defined(TORVIK_DLL)
+#define TORVIK_C_API __declspec(dllimport)
+#else
+#define TORVIK_C_API
+#endif
+#elif defined(TORVIK_BUILDING_C) && defined(__GNUC__) && __GNUC__ >= 4
+#define TORVIK_C_API __attribute__((visibility("default")))
+#else
+#define TORVIK_C_API
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -42,6 +69,14 @@ extern "C" {
 /* The largest input that compression accepts. The header's data size keeps
  * only 16 bits, so a 65,536-byte payload is recorded as 0. */
 #define TORVIK_MAX_PACK_INPUT_SIZE 65536
+
+/* torvik_pack_bound(n) as a constant expression, for the size of an array:
+ * the LZDT header and every byte a literal, with a flag byte for each eight
+ * of them; 0 for an input over TORVIK_MAX_PACK_INPUT_SIZE bytes. n is an
+ * unsigned or non-negative integer, and is evaluated more than once. */
+#define TORVIK_PACK_BOUND(n)                                                                                 \
+    ((n) > TORVIK_MAX_PACK_INPUT_SIZE ? 0                                                                   \
+                                      : TORVIK_LZDT_HEADER_SIZE + (n) + (n) / 8 + ((n) % 8 != 0 ? 1 : 0))
 
 /* What the calls return: TORVIK_OK, or one of the negative codes. */
 enum torvik_status {
@@ -59,18 +94,19 @@ enum torvik_status {
                                              cause; please report it */
 };
 
-/* How a compression treats a leading FRBM header. C++ sees it as int, as C
- * does, so that whatever number a caller passes is a value that the library
- * can refuse rather than one that C++ leaves undefined. */
-typedef enum torvik_pack_mode
-#ifdef __cplusplus
-    : int
-#endif
-{
-    TORVIK_PACK_CUT = 0,    /* switch c: drop an FRBM header, compress the payload in LZDT form;
-                               refuse any other input */
-    TORVIK_PACK_AUTO = 1,   /* switch e: LZBM form for an FRBM file, LZDT form for anything else */
-    TORVIK_PACK_FORCED = 2  /* switch f: the whole input in LZDT form, header or not */
+/* How a compression treats a leading FRBM header: the values of
+ * torvik_pack's mode. The calls take the mode as an int, whose width does
+ * not depend on how a compiler sizes an enum; the enum names its values.
+ * Any other value is refused with TORVIK_ERROR_INVALID_ARGUMENT. The bits
+ * above the lowest eight are kept for options that a later release may add,
+ * to be combined with a mode by |: a library that does not know an option
+ * refuses it so, rather than make another file than the one asked for. */
+typedef enum torvik_pack_mode {
+    TORVIK_PACK_CUT = 0,    /* drop an FRBM header, compress the payload in LZDT form; refuse
+                               any other input */
+    TORVIK_PACK_AUTO = 1,   /* LZBM form for an FRBM file, its descriptor kept; LZDT form for
+                               anything else */
+    TORVIK_PACK_FORCED = 2  /* the whole input in LZDT form, header or not */
 } torvik_pack_mode;
 
 /* The two forms of a NOLT file. */
@@ -98,11 +134,12 @@ typedef struct torvik_expanded_sizes {
 /* The largest NOLT file that compressing input_size bytes can give, in any
  * mode: an output buffer of this size is always large enough for
  * torvik_pack. Returns 0 for an input over TORVIK_MAX_PACK_INPUT_SIZE
- * bytes, which torvik_pack refuses. */
+ * bytes, which torvik_pack refuses. Equal to TORVIK_PACK_BOUND(input_size). */
 TORVIK_C_API size_t torvik_pack_bound(size_t input_size);
 
 /* Compresses the input_size bytes at input into a NOLT file at output,
- * with output_id as its ID; mode says what becomes of an FRBM header.
+ * with output_id as its ID; mode, one of the torvik_pack_mode values, says
+ * what becomes of an FRBM header.
  *   input may be NULL if input_size is 0; output may be NULL if
  *   output_capacity is 0, which asks for the size alone. The two must not
  *   overlap. output_size must not be NULL.
@@ -115,14 +152,26 @@ TORVIK_C_API size_t torvik_pack_bound(size_t input_size);
  *   TORVIK_ERROR_OUT_OF_MEMORY, TORVIK_ERROR_INTERNAL
  *                                  *output_size is 0 (if output_size is
  *                                  not NULL), and nothing is written */
-TORVIK_C_API int torvik_pack(torvik_pack_mode mode, const void* input, size_t input_size, uint16_t output_id,
-                             void* output, size_t output_capacity, size_t* output_size);
+TORVIK_C_API int torvik_pack(int mode, const void* input, size_t input_size, uint16_t output_id, void* output,
+                             size_t output_capacity, size_t* output_size);
 
 /* Expands the NOLT file of input_size bytes at input into output: for the
  * LZBM form an FRBM header rebuilt with output_id, then the data; for the
  * LZDT form the data alone. The stream is expanded to the end of the input,
  * whatever the header records; torvik_unpack_with_sizes tells whether the
  * two agree. The arguments are as for torvik_pack.
+ *
+ * The output's capacity, three ways:
+ *   - torvik_unpack_bound: always enough, from the file's header and length
+ *     alone, for one call on any input, however damaged; up to eight and a
+ *     half times the file's length.
+ *   - torvik_read_header's data_size, plus TORVIK_FRBM_HEADER_SIZE for the
+ *     LZBM form: what a sound file expands to, if it is under 65,536 bytes
+ *     (a data_size of 0 may stand for 65,536). A file that expands to more
+ *     gives TORVIK_ERROR_OUTPUT_TOO_SMALL and the size it needs, for a
+ *     second call.
+ *   - a NULL output with capacity 0: the exact size, at the cost of
+ *     expanding the file once to learn it.
  * Returns:
  *   TORVIK_OK                      *output_size is the expanded length
  *   TORVIK_ERROR_OUTPUT_TOO_SMALL  *output_size is the length it needs;
@@ -145,6 +194,18 @@ TORVIK_C_API int torvik_unpack_with_sizes(const void* input, size_t input_size, 
                                           size_t output_capacity, size_t* output_size,
                                           torvik_expanded_sizes* sizes);
 
+/* The most that torvik_unpack can write for the NOLT file of input_size
+ * bytes at input, into *bound, without expanding anything: every item of
+ * its token stream a longest reference, behind the rebuilt FRBM header of
+ * the LZBM form. Only the header is read, and input_size is taken as the
+ * file's length. On a system whose size_t cannot hold the bound it is the
+ * largest size_t.
+ * Returns TORVIK_OK, or TORVIK_ERROR_NOT_NOLT_FILE,
+ * TORVIK_ERROR_HEADER_CUT_SHORT or TORVIK_ERROR_INVALID_ARGUMENT (bound
+ * NULL, or input NULL with input_size not 0) with *bound 0 (if bound is not
+ * NULL). Since 1.2. */
+TORVIK_C_API int torvik_unpack_bound(const void* input, size_t input_size, size_t* bound);
+
 /* Reads the header at the start of a NOLT file into *header, without
  * expanding anything. input needs to hold the header alone
  * (TORVIK_LZDT_HEADER_SIZE bytes, or TORVIK_LZBM_HEADER_SIZE in the LZBM
@@ -160,6 +221,10 @@ TORVIK_C_API int torvik_read_header(const void* input, size_t input_size, torvik
  * may be a later 1.x than TORVIK_VERSION_STRING, the one it was built
  * with; a string that lasts as long as the program. */
 TORVIK_C_API const char* torvik_version(void);
+
+/* The same version as one number, as TORVIK_VERSION_NUMBER is: major *
+ * 10000 + minor * 100 + patch. Since 1.2. */
+TORVIK_C_API int torvik_version_number(void);
 
 /* The name of a status, such as "TORVIK_ERROR_OUTPUT_TOO_SMALL" for
  * TORVIK_ERROR_OUTPUT_TOO_SMALL: a string that lasts as long as the

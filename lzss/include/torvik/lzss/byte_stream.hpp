@@ -45,6 +45,38 @@ inline std::size_t read_checked(ByteSource& source, std::span<std::uint8_t> buff
     return count;
 }
 
+/// Reads from `source` until `buffer` is full or the source has ended, and
+/// returns how many bytes it stored: fewer than buffer.size() only when the
+/// source has ended, which it must then not be asked again. Throws as
+/// read_checked does.
+inline std::size_t read_until_full(ByteSource& source, std::span<std::uint8_t> buffer)
+{
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const std::size_t got = read_checked(source, buffer.subspan(filled));
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    return filled;
+}
+
+/// The bytes of a buffer in memory, which must outlive it, handed out from
+/// the first to the last.
+class TORVIK_LZSS_API SpanSource final : public ByteSource {
+public:
+    explicit SpanSource(std::span<const std::uint8_t> data) : rest_(data) {}
+
+    std::size_t read(std::span<std::uint8_t> buffer) override;
+
+    /// The bytes not yet handed out.
+    std::span<const std::uint8_t> rest() const { return rest_; }
+
+private:
+    std::span<const std::uint8_t> rest_;  // bytes not yet handed out
+};
+
 class TORVIK_LZSS_API ByteSink {
 public:
     virtual ~ByteSink() = default;

@@ -32,4 +32,23 @@ constexpr std::uint64_t max_encoded_size(std::uint64_t data_size)
     return data_size + data_size / 8 + (data_size % 8 != 0 ? 1 : 0);
 }
 
+/// The most data that a token stream of `stream_size` bytes can expand to:
+/// every group a flag byte and eight longest references (17 bytes giving
+/// 144), and in a last group cut short as many longest references as its
+/// bytes hold, with a literal in a byte left over (a reference cut in half
+/// gives nothing). The largest uint64_t for a stream so long (beyond 2^61
+/// bytes, far beyond any buffer) that the sum would not fit.
+constexpr std::uint64_t max_decoded_size(std::uint64_t stream_size)
+{
+    constexpr std::uint64_t GROUP_BYTES = 1 + 8 * 2;
+    constexpr std::uint64_t GROUP_EXPANSION = 8 * MAX_MATCH;
+    const std::uint64_t groups = stream_size / GROUP_BYTES;
+    if (groups > (UINT64_MAX - GROUP_EXPANSION) / GROUP_EXPANSION) {
+        return UINT64_MAX;
+    }
+    const std::uint64_t rest = stream_size % GROUP_BYTES;
+    const std::uint64_t items = rest == 0 ? 0 : rest - 1;  // the bytes behind the last flag byte
+    return groups * GROUP_EXPANSION + items / 2 * MAX_MATCH + items % 2;
+}
+
 }  // namespace torvik::lzss

@@ -32,12 +32,18 @@
 
 namespace torvik::nolt {
 
-/// How a compression treats a leading FRBM header.
+/// How a compression treats a leading FRBM header. Each mode's number is
+/// its value in the C interface (TORVIK_PACK_CUT, _AUTO, _FORCED) and in
+/// every binding, and never changes: a new mode takes the next number.
 enum class PackMode {
-    Cut,     // switch c: drop an FRBM header, compress the payload in LZDT form
-    Auto,    // switch e: LZBM form for an FRBM file, LZDT form for anything else
-    Forced,  // switch f: compress the whole input in LZDT form, header or not
+    Cut = 0,     // drop an FRBM header, compress the payload in LZDT form; refuse any other input
+    Auto = 1,    // LZBM form for an FRBM file, its descriptor kept; LZDT form for anything else
+    Forced = 2,  // compress the whole input in LZDT form, header or not
 };
+
+/// Every mode, in the order of their numbers: the one list of them, which
+/// the C interface and the tool take theirs from.
+inline constexpr PackMode PACK_MODES[] = {PackMode::Cut, PackMode::Auto, PackMode::Forced};
 
 /// The two forms of a NOLT file.
 enum class Form {
@@ -85,6 +91,10 @@ private:
     ErrorKind kind_;
 };
 
+/// A file's length in 16-byte units, rounded up, as a header's paragraphs
+/// field records it: in 16 bits, so that from 1 MiB on it wraps around.
+TORVIK_NOLT_API std::uint16_t paragraphs_for(std::uint64_t file_length);
+
 /// What a NOLT file's header says.
 struct Header {
     Form form = Form::Lzdt;
@@ -92,6 +102,17 @@ struct Header {
     std::uint16_t paragraphs = 0;  // the whole file's length in 16-byte units, as recorded
     std::uint16_t data_size = 0;   // the payload's length, low 16 bits, as recorded
 };
+
+/// The most that expanding a NOLT file of `file_size` bytes with this
+/// header can give: the rebuilt FRBM header of the LZBM form, and the
+/// largest expansion of the token stream behind the header.
+constexpr std::uint64_t max_unpacked_size(const Header& header, std::uint64_t file_size)
+{
+    const std::uint64_t header_size = header.form == Form::Lzbm ? LZBM_HEADER_SIZE : LZDT_HEADER_SIZE;
+    const std::uint64_t rebuilt = header.form == Form::Lzbm ? FRBM_HEADER_SIZE : 0;
+    const std::uint64_t stream = lzss::max_decoded_size(file_size > header_size ? file_size - header_size : 0);
+    return stream > UINT64_MAX - rebuilt ? UINT64_MAX : rebuilt + stream;
+}
 
 /// Reads the header at the start of a NOLT file, without expanding
 /// anything: `file_start` needs to hold the header alone, though more does
