@@ -22,7 +22,7 @@
 // container layer let it pass and write nothing after it.
 #pragma once
 
-#include "platform_files.hpp"
+#include "guarded_output.hpp"
 #include "torvik/lzss/byte_stream.hpp"
 
 #include <cstdint>
