@@ -4,8 +4,13 @@
 //   begins (if it was there before), Ctrl+C, Ctrl+Break and closing the
 //   console remove the output before the process ends, as does a run that
 //   fails;
-// - the output is removed through its own open handle, so that a file put
-//   under its name meanwhile is never hit;
+// - the output stays open until the run's end and is removed through its
+//   own handle, so that a file put under its name meanwhile is never hit;
+//   one that another writer changed since the run's last write is left
+//   alone;
+// - where it cannot be removed (another program holds it open without
+//   letting it be deleted), it is left empty, dated as old as the file
+//   system keeps, and the run says so;
 // - the console handler, on a thread of its own, never removes a file that
 //   a write then extends again: the two take turns at the guard.
 #include "guarded_output.hpp"
@@ -23,9 +28,55 @@ using windows::GuardLock;
 struct Guard {
     HANDLE file = nullptr;    // open, or nullptr when no output is guarded
     bool removable = false;   // opened with the right to delete it
+    bool created = false;     // the run made the file: it holds nothing that it did not write
     bool removing = false;    // a failed or stopped run removes it
+    bool finished = false;    // every byte is written: `size` and `modified` are what the run left
+    ULONGLONG size = 0;
+    FILETIME modified{};
 };
 Guard guard;
+
+// Told when a stop cannot remove the output.
+UnremovedNote unremoved_note = nullptr;
+
+/// The file's size and when it was last written to; false if the system
+/// cannot tell.
+bool size_and_time(HANDLE file, ULONGLONG& size, FILETIME& modified)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info) == 0) {
+        return false;
+    }
+    size = (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    modified = info.ftLastWriteTime;
+    return true;
+}
+
+/// Whether no other writer has changed the guarded output since the
+/// run's last write.
+bool unchanged_since_finished()
+{
+    ULONGLONG size = 0;
+    FILETIME modified{};
+    return !guard.finished || (size_and_time(guard.file, size, modified) && size == guard.size &&
+                               CompareFileTime(&modified, &guard.modified) == 0);
+}
+
+/// Dates the file as old as its file system keeps: NTFS keeps 1601, the
+/// start of Windows' count, but a time of 0 means "leave it unchanged" to
+/// SetFileTime, so one tick after; FAT keeps nothing before 1980.
+void date_oldest(HANDLE file)
+{
+    constexpr ULONGLONG FAT_START = 119600928000000000ULL;  // 1980-01-02, in ticks since 1601
+    for (const ULONGLONG ticks : {1ULL, FAT_START}) {
+        FILETIME oldest{};
+        oldest.dwLowDateTime = static_cast<DWORD>(ticks);
+        oldest.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        if (SetFileTime(file, nullptr, nullptr, &oldest) != 0) {
+            return;
+        }
+    }
+}
 
 bool empty_unlocked(HANDLE file)
 {
@@ -37,18 +88,24 @@ bool empty_unlocked(HANDLE file)
 /// that another hard link never shows a partial file, then marked for
 /// deletion through its own handle, which the system carries out when the
 /// handle is closed. A file that could not be opened with the right to
-/// delete it is left empty. With the lock held.
-void remove_if_due_unlocked()
+/// delete it, or that the system will not mark, is left empty and dated as
+/// old as its file system keeps, so that make takes it for out of date.
+/// With the lock held. What was left behind.
+Discarded remove_if_due_unlocked()
 {
-    if (guard.file == nullptr || !guard.removing) {
-        return;
+    if (guard.file == nullptr || !guard.removing || !unchanged_since_finished()) {
+        return Discarded::Nothing;
     }
     empty_unlocked(guard.file);
     if (guard.removable) {
         FILE_DISPOSITION_INFO disposition{};
         disposition.DeleteFile = TRUE;
-        SetFileInformationByHandle(guard.file, FileDispositionInfo, &disposition, sizeof disposition);
+        if (SetFileInformationByHandle(guard.file, FileDispositionInfo, &disposition, sizeof disposition) != 0) {
+            return Discarded::Removed;
+        }
     }
+    date_oldest(guard.file);
+    return Discarded::LeftEmpty;
 }
 
 BOOL WINAPI on_console_event(DWORD event)
@@ -58,7 +115,9 @@ BOOL WINAPI on_console_event(DWORD event)
         return FALSE;  // a user logging off, seen by services only: not meant for this run
     }
     AcquireSRWLockExclusive(&guard_lock);
-    remove_if_due_unlocked();
+    if (remove_if_due_unlocked() == Discarded::LeftEmpty && unremoved_note != nullptr) {
+        unremoved_note();
+    }
     // Ended here, with the status that Ctrl+C gives, rather than by the
     // system's default handler, which not every Windows ends with it. The
     // system closes the output's handle, and so deletes a file marked so.
@@ -117,21 +176,42 @@ OpenedOutput open_output(const std::filesystem::path& path)
     }
     const bool regular = windows::is_regular(file);
     if (regular) {
-        guard = {file, removable, created};
+        guard = Guard{};
+        guard.file = file;
+        guard.removable = removable;
+        guard.created = created;
+        guard.removing = created;
     }
-    return {file_of(file), regular};
+    OpenedOutput opened;
+    opened.file = file_of(file);
+    opened.regular = regular;
+    return opened;
+}
+
+FileHandle open_awaited_reader(const std::filesystem::path&)
+{
+    return NO_FILE;  // Windows has no FIFOs among its files: open_output never awaits a reader
+}
+
+void note_unremoved_output_with(UnremovedNote note)
+{
+    const GuardLock lock;
+    unremoved_note = note;
 }
 
 bool begin_writing_guarded()
 {
     const GuardLock lock;
     guard.removing = true;
-    return empty_unlocked(guard.file);
+    // A file that the run made holds nothing yet.
+    return guard.created || empty_unlocked(guard.file);
 }
 
 bool finish_guarded()
 {
     // Kept open: the file can be removed through its handle alone.
+    const GuardLock lock;
+    guard.finished = size_and_time(guard.file, guard.size, guard.modified);
     return true;
 }
 
@@ -144,14 +224,15 @@ void keep_guarded()
     guard = Guard{};
 }
 
-void discard_guarded()
+Discarded discard_guarded()
 {
     const GuardLock lock;
-    remove_if_due_unlocked();
+    const Discarded left = remove_if_due_unlocked();
     if (guard.file != nullptr) {
         CloseHandle(guard.file);
     }
     guard = Guard{};
+    return left;
 }
 
 }  // namespace torvik::app::platform

@@ -5,6 +5,7 @@
 #ifdef _WIN32
 
 #include <io.h>
+#include <iterator>
 #include <windows.h>
 
 #include <string>
@@ -51,6 +52,35 @@ bool write_console(std::FILE* stream, std::u16string_view text)
 }
 
 }  // namespace
+
+void write_text_at_once(std::FILE* stream, TextForm form, TextView text)
+{
+    const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (form == TextForm::Utf16) {
+        // In pieces of a fixed buffer, each line feed as CR LF as above;
+        // nothing here takes the C runtime's locks or its heap.
+        wchar_t shown[128];
+        DWORD length = 0;
+        const auto flush_shown = [&] {
+            DWORD written = 0;
+            WriteConsoleW(handle, shown, length, &written, nullptr);
+            length = 0;
+        };
+        for (const char16_t unit : text.utf16) {
+            if (length + 2 > std::size(shown)) {
+                flush_shown();
+            }
+            if (unit == u'\n') {
+                shown[length++] = L'\r';
+            }
+            shown[length++] = static_cast<wchar_t>(unit);
+        }
+        flush_shown();
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(handle, text.shift_jis.data(), static_cast<DWORD>(text.shift_jis.size()), &written, nullptr);
+}
 
 bool claim_standard_stream(std::FILE* stream)
 {
@@ -156,6 +186,21 @@ bool write_text(std::FILE* stream, TextForm form, TextView text)
 {
     const std::string_view bytes = form == TextForm::Utf8 ? text.utf8 : text.shift_jis;
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::ferror(stream) == 0;
+}
+
+void write_text_at_once(std::FILE* stream, TextForm form, TextView text)
+{
+    // fileno is not among the async-signal-safe calls; the two streams'
+    // numbers are fixed.
+    const int descriptor = stream == stdout ? STDOUT_FILENO : STDERR_FILENO;
+    std::string_view bytes = form == TextForm::Utf8 ? text.utf8 : text.shift_jis;
+    while (!bytes.empty()) {
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written <= 0 && errno != EINTR) {
+            return;
+        }
+        bytes.remove_prefix(written > 0 ? static_cast<std::size_t>(written) : 0);
+    }
 }
 
 }  // namespace torvik::app

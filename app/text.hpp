@@ -42,7 +42,7 @@ inline constexpr ShiftJisCode SHIFT_JIS_TABLE[] = {
     {U'ヘ', 0x8377}, {U'メ', 0x8381}, {U'モ', 0x8382}, {U'ラ', 0x8389}, {U'リ', 0x838A},
     {U'ル', 0x838B}, {U'ー', 0x815B}, {U'一', 0x88EA}, {U'予', 0x975C}, {U'作', 0x8DEC},
     {U'使', 0x8E67}, {U'値', 0x926C}, {U'入', 0x93FC}, {U'出', 0x8F6F}, {U'切', 0x90D8},
-    {U'別', 0x95CA}, {U'制', 0x90A7}, {U'力', 0x97CD}, {U'功', 0x8CF7}, {U'動', 0x93AE},
+    {U'別', 0x95CA}, {U'制', 0x90A7}, {U'削', 0x8DED}, {U'力', 0x97CD}, {U'功', 0x8CF7}, {U'動', 0x93AE},
     {U'取', 0x8EE6}, {U'号', 0x8D86}, {U'同', 0x93AF}, {U'名', 0x96BC}, {U'告', 0x8D90},
     {U'圧', 0x88B3}, {U'大', 0x91E5}, {U'定', 0x92E8}, {U'展', 0x9357}, {U'常', 0x8FED},
     {U'式', 0x8EAE}, {U'強', 0x8BAD}, {U'形', 0x8C60}, {U'成', 0x90AC}, {U'指', 0x8E77},
@@ -51,7 +51,7 @@ inline constexpr ShiftJisCode SHIFT_JIS_TABLE[] = {
     {U'用', 0x9770}, {U'略', 0x97AA}, {U'番', 0x94D4}, {U'異', 0x88D9}, {U'発', 0x94AD},
     {U'省', 0x8FC8}, {U'縮', 0x8F6B}, {U'自', 0x8EA9}, {U'致', 0x9276}, {U'見', 0x8CA9},
     {U'記', 0x8B4C}, {U'説', 0x90E0}, {U'読', 0x93C7}, {U'識', 0x8EAF}, {U'警', 0x8C78},
-    {U'足', 0x91AB}, {U'込', 0x8D9E}, {U'録', 0x985E}, {U'長', 0x92B7}, {U'開', 0x8A4A},
+    {U'足', 0x91AB}, {U'込', 0x8D9E}, {U'録', 0x985E}, {U'長', 0x92B7}, {U'開', 0x8A4A}, {U'除', 0x8F9C},
 };
 
 /// One text in each of its forms. It views the storage of a FixedText or a

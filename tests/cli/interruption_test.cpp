@@ -20,7 +20,8 @@ class InterruptionTest : public CliTest {};
 
 /// A NOLT file whose expansion takes long enough to be stopped halfway:
 /// groups of eight references of 18 bytes each, 17 bytes expanding into 144,
-/// give 144,000,000 bytes. The header records the low 16 bits of that.
+/// give 144,000,000 bytes. The header records the low 16 bits of that; no
+/// compression makes so long a payload, so a whole expansion warns.
 constexpr std::uint64_t GROUPS = 1000000;
 constexpr std::uint64_t EXPANDED_SIZE = GROUPS * 144;
 
@@ -87,7 +88,7 @@ TEST_F(InterruptionTest, ASignalThatTheCallerIgnoresStaysIgnored)
     write_file("in.nlt", long_expansion());
     const ProcessResult result =
         run_program(INTERRUPTED_RUN_EXE, {"IGNORED_HUP", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
-    expect_success(result, expansion_stdout(EXPANDED_SIZE & 0xFFFF));
+    expect_warned_success(result, expansion_stdout(EXPANDED_SIZE & 0xFFFF));
     EXPECT_EQ(std::filesystem::file_size(path_of("out.bin")), EXPANDED_SIZE);
 }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -330,23 +331,33 @@ TEST_F(LeftBehindTest, AFailedRunLeavesNoOutputThatCouldPassForAResult)
 
 #ifndef _WIN32
 
-TEST_F(LeftBehindTest, AFifoIsWrittenWithAReaderAndRefusedAtOnceWithout)
+TEST_F(LeftBehindTest, AFifoWaitsForItsReaderUnlessTheRunIsRefused)
 {
-    for (const char* needed : {"/bin/sh", "/usr/bin/timeout"}) {
+    for (const char* needed : {"/bin/sh", "/bin/cat", "/usr/bin/timeout"}) {
         if (!posix_file_exists(needed)) {
             GTEST_SKIP() << "no " << needed << " here";
         }
     }
     ASSERT_EQ(run_program(SHELL, {"-c", "mkfifo fifo"}).exit_code, 0);
     // Opening a FIFO for writing waits for a reader, for ever if none
-    // comes; the tool does not wait, even for a run that would be refused.
-    // Were it to wait, timeout(1) would end it with status 124.
-    for (const std::string switch_text : {"f", "e70000"}) {
+    // comes. A run that will be refused says so at once, without waiting;
+    // were it to wait, timeout(1) would end it with status 124.
+    for (const auto& [switch_text, message] :
+         {std::pair{"e70000", sjis::INVALID_ID}, std::pair{"c", sjis::NOT_FRBM_FILE}}) {
         SCOPED_TRACE(switch_text);
-        expect_failure(run_program("/usr/bin/timeout", {"10", tool_path(), switch_text, "in.bin", "fifo"}),
-                       sjis::OUTPUT_NOT_CREATED);
+        expect_failure(run_program("/usr/bin/timeout", {"10", tool_path(), switch_text, "in.bin", "fifo"}), message);
         EXPECT_TRUE(std::filesystem::is_fifo(path_of("fifo")));
     }
+
+    // A run that passes its checks waits for the reader, whichever of the
+    // two starts first: here the tool, then cat(1), as a shell user types
+    // it; below, a reader that is there already.
+    const ProcessResult later = run_program(
+        SHELL, {"-c", "\"$0\" \"$@\" & cat fifo >got.nlt; wait $!", tool_path(), "-q", "f", "in.bin", "fifo"});
+    EXPECT_EQ(later.exit_code, 0);
+    EXPECT_EQ(later.stderr_bytes, "");
+    EXPECT_EQ(later.stdout_bytes, "");
+    EXPECT_EQ(read_file("got.nlt"), packed_);
 
     FifoReader reader(path_of("fifo"));
     ASSERT_TRUE(reader.is_open());
