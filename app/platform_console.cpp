@@ -55,31 +55,37 @@ bool write_console(std::FILE* stream, std::u16string_view text)
 
 void write_text_at_once(std::FILE* stream, TextForm form, TextView text)
 {
+    // In pieces of a fixed buffer, each line feed as CR LF, as the C
+    // runtime writes a console stream in text mode; nothing here takes the
+    // C runtime's locks or its heap.
     const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (form == TextForm::Utf16) {
-        // In pieces of a fixed buffer, each line feed as CR LF as above;
-        // nothing here takes the C runtime's locks or its heap.
-        wchar_t shown[128];
+    const auto write_in_pieces = [handle](auto units, auto write) {
+        using Unit = typename decltype(units)::value_type;
+        Unit piece[128];
         DWORD length = 0;
-        const auto flush_shown = [&] {
-            DWORD written = 0;
-            WriteConsoleW(handle, shown, length, &written, nullptr);
-            length = 0;
-        };
-        for (const char16_t unit : text.utf16) {
-            if (length + 2 > std::size(shown)) {
-                flush_shown();
+        for (const Unit unit : units) {
+            if (length + 2 > std::size(piece)) {
+                write(handle, piece, length);
+                length = 0;
             }
-            if (unit == u'\n') {
-                shown[length++] = L'\r';
+            if (unit == Unit{'\n'}) {
+                piece[length++] = Unit{'\r'};
             }
-            shown[length++] = static_cast<wchar_t>(unit);
+            piece[length++] = unit;
         }
-        flush_shown();
-        return;
+        write(handle, piece, length);
+    };
+    if (form == TextForm::Utf16) {
+        write_in_pieces(text.utf16, [](HANDLE console, const char16_t* units, DWORD length) {
+            DWORD written = 0;
+            WriteConsoleW(console, reinterpret_cast<const wchar_t*>(units), length, &written, nullptr);
+        });
+    } else {
+        write_in_pieces(text.shift_jis, [](HANDLE file, const char* bytes, DWORD length) {
+            DWORD written = 0;
+            WriteFile(file, bytes, length, &written, nullptr);
+        });
     }
-    DWORD written = 0;
-    WriteFile(handle, text.shift_jis.data(), static_cast<DWORD>(text.shift_jis.size()), &written, nullptr);
 }
 
 bool claim_standard_stream(std::FILE* stream)
