@@ -131,11 +131,15 @@ TEST_F(StandardStreamsTest, AWarningThatCannotBeShownFailsTheRunAndSaysSoOnTheOt
         GTEST_SKIP() << "no POSIX shell or /dev/full here";
     }
     write_file("short.nlt", packed_.substr(0, packed_.size() - 1));
-    const ProcessResult result = run_in_shell("exec \"$0\" d short.nlt out.bin 2>/dev/full");
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.stdout_bytes,
-              console_text(expanded_size_line(3000) + error_output(sjis::STANDARD_ERROR_FAILED)));
-    EXPECT_FALSE(file_exists("out.bin"));
+    // Full, or closed: a stream closed fails as soon as it is written to.
+    for (const std::string redirection : {"2>/dev/full", "2>&-"}) {
+        SCOPED_TRACE(redirection);
+        const ProcessResult result = run_in_shell("exec \"$0\" d short.nlt out.bin " + redirection);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.stdout_bytes,
+                  console_text(expanded_size_line(3000) + error_output(sjis::STANDARD_ERROR_FAILED)));
+        EXPECT_FALSE(file_exists("out.bin"));
+    }
 }
 
 TEST_F(StandardStreamsTest, AClosedStreamFailsARunOnlyIfItIsWrittenTo)
@@ -170,13 +174,6 @@ TEST_F(StandardStreamsTest, AClosedStreamFailsARunOnlyIfItIsWrittenTo)
         EXPECT_EQ(closed_output.stderr_bytes, console_text(error_output(sjis::STANDARD_OUTPUT_FAILED)));
         EXPECT_FALSE(file_exists("out.bin"));
     }
-
-    write_file("short.nlt", packed_.substr(0, packed_.size() - 1));
-    const ProcessResult closed_error = run_in_shell("exec \"$0\" d short.nlt out.bin 2>&-");
-    EXPECT_EQ(closed_error.exit_code, 1);
-    EXPECT_EQ(closed_error.stdout_bytes,
-              console_text(expanded_size_line(3000) + error_output(sjis::STANDARD_ERROR_FAILED)));
-    EXPECT_FALSE(file_exists("out.bin"));
 }
 
 TEST_F(StandardStreamsTest, OnOneSharedStreamTheTextsComeBeforeAMessage)
