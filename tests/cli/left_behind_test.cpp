@@ -232,6 +232,23 @@ protected:
         ASSERT_EQ(run_tool("f", "in.bin", "in.bin.nlt").exit_code, 0);
         packed_ = read_file("in.bin.nlt");
         ASSERT_GT(packed_.size(), 512U);
+#ifndef _WIN32
+        if (geteuid() == 0) {
+            // The runner reaches the test's folder, and a copy of each program
+            // that it runs there: the build's own folder may be closed to
+            // other users, as a mktemp(1) folder is.
+            const std::filesystem::path tools = path_of("../tools");
+            std::filesystem::create_directory(tools);
+            for (const std::filesystem::path& folder : {path_of("."), path_of(".."), tools}) {
+                std::filesystem::permissions(folder, std::filesystem::perms(0755));
+            }
+            for (const std::filesystem::path program : {tool_path(), std::string(HELD_RUN_EXE)}) {
+                std::filesystem::copy_file(program, tools / program.filename());
+            }
+            runners_tool_ = utf8_of(tools / std::filesystem::path(tool_path()).filename());
+            runners_held_run_ = tools / std::filesystem::path(HELD_RUN_EXE).filename();
+        }
+#endif
     }
 
     /// Runs a shell line in the working folder, with yesterday's output as
@@ -279,10 +296,11 @@ protected:
         }
 
         const std::vector<std::string> arguments = {cause.switch_text, cause.input, output_name};
+        const std::string tool = options.user_id < 0 ? tool_path() : runners_tool_;
         const ProcessResult result =
             cause.shell_line.empty()
-                ? run_program(tool_path(), arguments, options)
-                : run_program(SHELL, {"-c", cause.shell_line, tool_path(), arguments[0], arguments[1], arguments[2]},
+                ? run_program(tool, arguments, options)
+                : run_program(SHELL, {"-c", cause.shell_line, tool, arguments[0], arguments[1], arguments[2]},
                               options);
 #ifndef _WIN32
         reader.reset();
@@ -394,6 +412,8 @@ protected:
     // 4,000 bytes that compress to a NOLT file of more than 512 bytes.
     const Bytes plain_ = mixed_data(4000, 11);
     Bytes packed_;  // in.bin compressed
+    std::string runners_tool_;               // as root: the tool, where the runner may run it
+    std::filesystem::path runners_held_run_;  // as root: held_run, likewise
     // Compressed in LZBM form as in.nlt, whose expansion writes the rebuilt
     // FRBM header first.
     const Bytes frbm_ = rebuildable_frbm_file(mixed_data(3000, 3), 0);
@@ -589,10 +609,10 @@ TEST_F(LeftBehindTest, AnOutputThatCannotBeRemovedIsLeftEmptyAndOutOfDate)
     };
     const std::vector<Stop> stops = {
         {"the texts fail at the very end", SHELL,
-         {"-c", "exec \"$0\" \"$@\" >/dev/full", tool_path(), "d", "in.nlt", "locked/out.bin"}, 1,
+         {"-c", "exec \"$0\" \"$@\" >/dev/full", runners_tool_, "d", "in.nlt", "locked/out.bin"}, 1,
          sjis::STANDARD_OUTPUT_FAILED},
-        {"Ctrl+C once every byte is written", HELD_RUN_EXE,
-         {"INT", ":", tool_path(), "d", "in.nlt", "locked/out.bin"}, 128 + SIGINT, ""},
+        {"Ctrl+C once every byte is written", runners_held_run_,
+         {"INT", ":", runners_tool_, "d", "in.nlt", "locked/out.bin"}, 128 + SIGINT, ""},
     };
     test::ProcessOptions as_runner;
     as_runner.user_id = RUNNER;
