@@ -95,7 +95,7 @@ private:
 // the handler, which they cannot interrupt), so the handler reads it whole.
 struct Guard {
     bool active = false;    // an output is guarded
-    bool created = false;   // the run made the file: it holds nothing that it did not write
+    bool fresh = false;     // made by this run's exclusive creation: it holds nothing the run did not write
     bool removing = false;  // a failed or stopped run removes it
     bool finished = false;  // every byte is written: `size` and `modified` are what the run left
     int descriptor = -1;    // the output, open until it is kept or discarded
@@ -297,16 +297,19 @@ bool locate(const std::filesystem::path& path, int output, int& folder, std::str
     return false;
 }
 
-/// Opens the output without waiting, and says whether it made the file.
-/// Made only where nothing is: an exclusive creation first, then the file
-/// that is there; and where that is a symbolic link leading nowhere, the
-/// file it names is made.
-int open_output_descriptor(const std::filesystem::path& path, bool& created)
+/// Opens the output without waiting, and says whether it made the file,
+/// and whether by an exclusive creation, which alone is sure to have made
+/// it empty. Made only where nothing is: an exclusive creation first, then
+/// the file that is there; and where that is a symbolic link leading
+/// nowhere, the file it names is made (or, had another process made it
+/// meanwhile, opened).
+int open_output_descriptor(const std::filesystem::path& path, bool& created, bool& fresh)
 {
     constexpr int FLAGS = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     // No O_TRUNC: the file is emptied only once writing begins.
     int output = open(path.c_str(), FLAGS | O_CREAT | O_EXCL, 0666);
     created = output >= 0;
+    fresh = created;
     if (output < 0 && errno == EEXIST) {
         output = open(path.c_str(), FLAGS);
         if (output < 0 && errno == ENOENT) {
@@ -334,7 +337,8 @@ OpenedOutput open_output(const std::filesystem::path& path)
     const StopsHeld held;
     prepare_for_stops();
     bool created = false;
-    const int output = open_output_descriptor(path, created);
+    bool fresh = false;
+    const int output = open_output_descriptor(path, created, fresh);
     if (output < 0) {
         // ENXIO: a FIFO that no one reads yet. Its reader may well come
         // after the run has started; the run waits for it once writing
@@ -355,7 +359,7 @@ OpenedOutput open_output(const std::filesystem::path& path)
     const bool regular = S_ISREG(info.st_mode);
     if (regular) {
         guard.active = true;
-        guard.created = created;
+        guard.fresh = fresh;
         guard.removing = created;
         guard.descriptor = output;
         if (!locate(path, output, guard.folder, guard.name)) {
@@ -389,20 +393,20 @@ void note_unremoved_output_with(UnremovedNote note)
 bool begin_writing_guarded()
 {
     int descriptor = -1;
-    bool created = false;
+    bool fresh = false;
     {
         // Marked first: a stop from here on finds the file emptied, or
         // empties it itself, and removes it.
         const StopsHeld held;
         guard.removing = true;
         descriptor = guard.descriptor;
-        created = guard.created;
+        fresh = guard.fresh;
     }
     // A file that the run made holds nothing yet, and the run has not
     // moved from its start. Emptying it anyway would cost more than the
     // call: ext4 takes a file emptied by truncation for one being
     // replaced, and starts writing it out to the disk at its close.
-    return created || ftruncate(descriptor, 0) == 0;
+    return fresh || ftruncate(descriptor, 0) == 0;
 }
 
 bool finish_guarded()
