@@ -82,11 +82,8 @@ bool unremovable(Output output)
 std::vector<Output> usual_outputs(std::vector<Output> outputs)
 {
 #ifndef _WIN32
-    outputs.push_back(Output::DeepLink);
-    // Only root can run the tool as users of its choosing.
-    if (geteuid() == 0) {
-        outputs.insert(outputs.end(), {Output::LockedFolder, Output::StickyFolder, Output::LinkToOthers});
-    }
+    outputs.insert(outputs.end(),
+                   {Output::DeepLink, Output::LockedFolder, Output::StickyFolder, Output::LinkToOthers});
 #endif
     return outputs;
 }
@@ -247,7 +244,19 @@ protected:
             }
             runners_tool_ = utf8_of(tools / std::filesystem::path(tool_path()).filename());
             runners_held_run_ = tools / std::filesystem::path(HELD_RUN_EXE).filename();
+            test::ProcessOptions as_runner;
+            as_runner.user_id = RUNNER;
+            const ProcessResult tried = run_program(runners_tool_, {"--version"}, as_runner);
+            if (tried.exit_code != 0) {
+                // A tool linked to shared libraries in a folder closed to
+                // other users, say.
+                runner_problem_ = "the tool does not run as another user here: " + tried.stderr_bytes;
+            }
+        } else {
+            runner_problem_ = "only root can run the tool as another user, who may not remove its output";
         }
+#else
+        runner_problem_ = "names that may not be removed are made with POSIX permissions";
 #endif
     }
 
@@ -359,6 +368,85 @@ protected:
         EXPECT_EQ(read_file("in.frb"), frbm_);
     }
 
+    /// Every cause of failure that this system can show, each with the
+    /// kinds of output at which it can be met; nothing if a program that
+    /// they need is missing, which `missing` then names.
+    std::vector<Cause> causes(std::string& missing) const
+    {
+        const Bytes* const packed = &packed_;
+        std::vector<Cause> causes = {
+            {"refused", "", "f65536", "in.bin", packed, 1, sjis::INVALID_ID, false, EVERY_OUTPUT},
+        };
+#ifdef _WIN32
+        static_cast<void>(missing);
+#else
+        // The other causes are met through a POSIX shell and devices.
+        for (const char* needed : {"/bin/sh", "/usr/bin/perl", "/dev/null", "/dev/full"}) {
+            if (!posix_file_exists(needed)) {
+                missing = needed;
+                return {};
+            }
+        }
+        // A pipe whose reader has gone, for the tool's standard output.
+        const auto closed_pipe = [](const std::string& action) {
+            return "exec perl -e '$SIG{PIPE} = \"" + action +
+                   "\"; pipe(my $r, my $w) or die; close $r; open(STDOUT, \">&\", $w) or die; close $w; "
+                   "exec @ARGV or die' \"$0\" \"$@\"";
+        };
+        const std::string plain_run = "exec \"$0\" \"$@\"";
+        const std::vector<Output> not_standard_output =
+            usual_outputs({Output::Missing, Output::Existing, Output::Device, Output::Fifo});
+        causes.insert(causes.end(), {
+            // The file-size limit holds for files alone.
+            {"a write fails partway", "ulimit -f 1 && " + plain_run, "f", "in.bin", packed, 1,
+             sjis::OUTPUT_WRITE_FAILED, true, usual_outputs({Output::Missing, Output::Existing, Output::StandardOutput})},
+            // The texts, after the last byte of data: no output is whole until
+            // they have arrived.
+            {"standard output full", plain_run + " >/dev/full", "f", "in.bin", packed, 1,
+             sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
+            // A closed stream fails at once, at the first progress count, which
+            // comes before compression writes.
+            {"standard output closed", plain_run + " >&-", "f", "in.bin", packed, 1, sjis::STANDARD_OUTPUT_FAILED,
+             false, not_standard_output},
+            {"standard output a closed pipe, SIGPIPE ignored", closed_pipe("IGNORE"), "f", "in.bin", packed, 1,
+             sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
+            {"standard output a closed pipe", closed_pipe("DEFAULT"), "f", "in.bin", packed, -SIGPIPE, "", true,
+             not_standard_output},
+        });
+        if (const std::optional<unsigned> limit = limit_that_runs_out_of_memory()) {
+            const std::string limited = "ulimit -v " + std::to_string(*limit) + " && " + plain_run;
+            causes.push_back({"out of memory", limited, "d", "in.nlt", &frbm_, 1, sjis::OUT_OF_MEMORY, true,
+                              EVERY_OUTPUT});
+            // An LZDT file has no header to rebuild: the expansion's first
+            // write is empty, and begins nothing.
+            causes.push_back({"out of memory before the first byte", limited, "d", "in.bin.nlt", &plain_, 1,
+                              sjis::OUT_OF_MEMORY, false, EVERY_OUTPUT});
+        }
+#endif
+        return causes;
+    }
+
+    /// Meets every cause at every kind of output that it can be met at and
+    /// that `wanted` picks.
+    void expect_every_cause_left_behind(bool (*wanted)(Output))
+    {
+        std::string missing;
+        for (const Cause& cause : causes(missing)) {
+            for (const Output output : cause.outputs) {
+                if (wanted(output)) {
+                    expect_left_behind(cause, output);
+                }
+            }
+        }
+        if (!missing.empty()) {
+            GTEST_SKIP() << "no " << missing << " here";
+        }
+#ifndef _WIN32
+        // rm(1) walks folders deeper than PATH_MAX; the fixture's clean-up may not.
+        shell("rm -rf d000*");
+#endif
+    }
+
 #ifndef _WIN32
     /// An address-space limit, in KiB, under which the tool starts but cannot
     /// get the memory that expanding in.nlt takes; nothing where the tool
@@ -414,6 +502,7 @@ protected:
     Bytes packed_;  // in.bin compressed
     std::string runners_tool_;               // as root: the tool, where the runner may run it
     std::filesystem::path runners_held_run_;  // as root: held_run, likewise
+    std::string runner_problem_;             // why the tool cannot be run as another user, if it cannot
     // Compressed in LZBM form as in.nlt, whose expansion writes the rebuilt
     // FRBM header first.
     const Bytes frbm_ = rebuildable_frbm_file(mixed_data(3000, 3), 0);
@@ -421,62 +510,15 @@ protected:
 
 TEST_F(LeftBehindTest, AFailedRunLeavesNoOutputThatCouldPassForAResult)
 {
-    const Bytes* const packed = &packed_;
-    std::vector<Cause> causes = {
-        {"refused", "", "f65536", "in.bin", packed, 1, sjis::INVALID_ID, false, EVERY_OUTPUT},
-    };
-#ifndef _WIN32
-    // The other causes are met through a POSIX shell and devices.
-    for (const char* needed : {"/bin/sh", "/usr/bin/perl", "/dev/null", "/dev/full"}) {
-        if (!posix_file_exists(needed)) {
-            GTEST_SKIP() << "no " << needed << " here";
-        }
+    expect_every_cause_left_behind([](Output output) { return !unremovable(output); });
+}
+
+TEST_F(LeftBehindTest, ANameThatTheRunMayNotRemoveIsLeftEmpty)
+{
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
     }
-    // A pipe whose reader has gone, for the tool's standard output.
-    const auto closed_pipe = [](const std::string& action) {
-        return "exec perl -e '$SIG{PIPE} = \"" + action +
-               "\"; pipe(my $r, my $w) or die; close $r; open(STDOUT, \">&\", $w) or die; close $w; "
-               "exec @ARGV or die' \"$0\" \"$@\"";
-    };
-    const std::string plain_run = "exec \"$0\" \"$@\"";
-    const std::vector<Output> not_standard_output =
-        usual_outputs({Output::Missing, Output::Existing, Output::Device, Output::Fifo});
-    causes.insert(causes.end(), {
-        // The file-size limit holds for files alone.
-        {"a write fails partway", "ulimit -f 1 && " + plain_run, "f", "in.bin", packed, 1, sjis::OUTPUT_WRITE_FAILED,
-         true, usual_outputs({Output::Missing, Output::Existing, Output::StandardOutput})},
-        // The texts, after the last byte of data: no output is whole until
-        // they have arrived.
-        {"standard output full", plain_run + " >/dev/full", "f", "in.bin", packed, 1, sjis::STANDARD_OUTPUT_FAILED,
-         true, not_standard_output},
-        // A closed stream fails at once, at the first progress count, which
-        // comes before compression writes.
-        {"standard output closed", plain_run + " >&-", "f", "in.bin", packed, 1, sjis::STANDARD_OUTPUT_FAILED, false,
-         not_standard_output},
-        {"standard output a closed pipe, SIGPIPE ignored", closed_pipe("IGNORE"), "f", "in.bin", packed, 1,
-         sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
-        {"standard output a closed pipe", closed_pipe("DEFAULT"), "f", "in.bin", packed, -SIGPIPE, "", true,
-         not_standard_output},
-    });
-    if (const std::optional<unsigned> limit = limit_that_runs_out_of_memory()) {
-        causes.push_back({"out of memory", "ulimit -v " + std::to_string(*limit) + " && " + plain_run, "d", "in.nlt",
-                          &frbm_, 1, sjis::OUT_OF_MEMORY, true, EVERY_OUTPUT});
-        // An LZDT file has no header to rebuild: the expansion's first
-        // write is empty, and begins nothing.
-        causes.push_back({"out of memory before the first byte",
-                          "ulimit -v " + std::to_string(*limit) + " && " + plain_run, "d", "in.bin.nlt", &plain_, 1,
-                          sjis::OUT_OF_MEMORY, false, EVERY_OUTPUT});
-    }
-#endif
-    for (const Cause& cause : causes) {
-        for (const Output output : cause.outputs) {
-            expect_left_behind(cause, output);
-        }
-    }
-#ifndef _WIN32
-    // rm(1) walks folders deeper than PATH_MAX; the fixture's clean-up may not.
-    shell("rm -rf d000*");
-#endif
+    expect_every_cause_left_behind(unremovable);
 }
 
 #ifndef _WIN32
@@ -588,8 +630,8 @@ TEST_F(LeftBehindTest, ARunRemovesOnlyTheFileThatItWrote)
 
 TEST_F(LeftBehindTest, AnOutputThatCannotBeRemovedIsLeftEmptyAndOutOfDate)
 {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to run the tool as a user who may not remove its output";
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
     }
     for (const char* needed : {"/bin/sh", "/usr/bin/make", "/dev/full"}) {
         if (!posix_file_exists(needed)) {
