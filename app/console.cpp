@@ -18,9 +18,10 @@ struct ConsoleStream {
     Failure failure;  // what a write to it that fails is
     TextForm form = TextForm::ShiftJis;
     bool taken = false;   // the run's data goes there: no text may
+    bool closed = false;  // given to the run closed: only a write to it fails
     bool failed = false;  // a write to it has failed
 
-    bool usable() const { return !taken && !failed; }
+    bool usable() const { return !taken && !closed && !failed; }
 };
 
 ConsoleStream output{stdout, Failure::StandardOutputFailed};
@@ -47,7 +48,7 @@ ConsoleStream& other_than(const ConsoleStream& stream)
 
 bool write_to(ConsoleStream& stream, TextView text)
 {
-    if (stream.failed || !write_text(stream.file, stream.form, text)) {
+    if (stream.closed || stream.failed || !write_text(stream.file, stream.form, text)) {
         stream.failed = true;
     }
     return !stream.failed;
@@ -86,7 +87,7 @@ bool write_message(ConsoleStream& stream, TextView message)
 void start_console()
 {
     for (ConsoleStream* const stream : {&output, &error}) {
-        stream->failed = !claim_standard_stream(stream->file);
+        stream->closed = !claim_standard_stream(stream->file);
         stream->form = text_form_of(stream->file);
     }
 }
@@ -124,13 +125,24 @@ void finish_console()
     }
 }
 
-void fatal_error(TextView message)
+void write_message_at_once(TextView message)
+{
+    ConsoleStream* const stream = messages_stream();
+    if (stream != nullptr && stream->usable()) {
+        for (const TextView part : {LINE_FEED.view(), message, LINE_FEED.view()}) {
+            write_text_at_once(stream->file, stream->form, part);
+        }
+    }
+}
+
+void fatal_error(TextView message, std::optional<TextView> note)
 {
     // A message that cannot be shown where it belongs is shown on the
     // other stream, unless the data has taken that one.
     if (ConsoleStream* const first = messages_stream()) {
         for (ConsoleStream* const stream : {first, &other_than(*first)}) {
-            if (stream->usable() && write_message(*stream, message) && flush(*stream)) {
+            if (stream->usable() && write_message(*stream, message) && (!note || write_message(*stream, *note)) &&
+                flush(*stream)) {
                 break;
             }
         }

@@ -10,11 +10,14 @@
 // error, unless the run's data goes to one of them: then every text keeps
 // off it and goes to the other one, and with both taken, nowhere. Every
 // write is checked: a text that cannot be written fails the run, as a
-// failed write to the output does.
+// failed write to the output does. A stream given to the run closed fails
+// the run only if something is written to it, so a quiet run never minds.
 #pragma once
 
 #include "standard_streams.hpp"
 #include "text.hpp"
+
+#include <optional>
 
 namespace torvik::app {
 
@@ -42,8 +45,15 @@ void finish_console();
 
 /// Writes a line feed, `message` and a line feed where messages go,
 /// normally standard error, or if that stream fails, to the other one
-/// where it may, and ends the process with exit status 1. Ending the
-/// process writes out whatever is still buffered on every open stream.
-[[noreturn]] void fatal_error(TextView message);
+/// where it may, then `note` in the same way if there is one, and ends the
+/// process with exit status 1. Ending the process writes out whatever is
+/// still buffered on every open stream.
+[[noreturn]] void fatal_error(TextView message, std::optional<TextView> note = std::nullopt);
+
+/// Writes a line feed, `message` and a line feed where messages go, at
+/// once and past any buffer, ignoring a failure: for a run that is about to
+/// end by a signal, whose buffers are never written out. Async-signal-safe
+/// on POSIX.
+void write_message_at_once(TextView message);
 
 }  // namespace torvik::app

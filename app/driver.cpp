@@ -161,6 +161,19 @@ int succeed()
     return 0;
 }
 
+// A failed run left its output empty, as it could not remove its name:
+// the failure's message says so after it.
+bool output_left_empty = false;
+
+/// What a stop from outside says when it leaves the output empty; from a
+/// signal handler on POSIX.
+void note_unremoved_output_at_once()
+{
+    write_message_at_once(messages::OUTPUT_NOT_REMOVED.view());
+}
+
+void convert_files(const Command& command, InputFile& input, OutputFile& output);
+
 int convert(const Command& command)
 {
     // The input is opened first, so that a missing input leaves any file
@@ -168,8 +181,21 @@ int convert(const Command& command)
     // emptied only once every check below and in the container layer has
     // passed and the first byte is written: a refused run leaves it as it
     // was, and removes it if the run made it.
+    note_unremoved_output_with(note_unremoved_output_at_once);
     InputFile input(command.input);
     OutputFile output(command.output, input);
+    try {
+        convert_files(command, input, output);
+    } catch (...) {
+        output_left_empty = output.discard();
+        throw;
+    }
+    output.keep();
+    return 0;
+}
+
+void convert_files(const Command& command, InputFile& input, OutputFile& output)
+{
     keep_texts_off(output.standard_streams());
     // The ID is checked only now, with both files open, so that the
     // messages come in the order that users and scripts know: a missing
@@ -202,9 +228,7 @@ int convert(const Command& command)
         print(messages::SUCCESS.view());
     }
     // Until the texts have arrived a failure still removes the output.
-    const int status = succeed();
-    output.keep();
-    return status;
+    finish_console();
 }
 
 int list(const Command& command)
@@ -266,6 +290,16 @@ int run(const Command& command)
     return 1;  // unreachable: every kind is handled above
 }
 
+/// Ends a failed run with its message, and says so if the output could
+/// not be removed.
+[[noreturn]] void fail(TextView message)
+{
+    if (output_left_empty) {
+        fatal_error(message, messages::OUTPUT_NOT_REMOVED.view());
+    }
+    fatal_error(message);
+}
+
 }  // namespace
 
 int run_tool(int argc, const NativeChar* const* argv)
@@ -277,13 +311,13 @@ int run_tool(int argc, const NativeChar* const* argv)
         start_console();
         return run(command_of(argc, argv));
     } catch (const ToolFailure& failure) {
-        fatal_error(messages::failure_message(failure.failure()));
+        fail(messages::failure_message(failure.failure()));
     } catch (const nolt::Error& refusal) {
-        fatal_error(messages::failure_message(refusal.kind()));
+        fail(messages::failure_message(refusal.kind()));
     } catch (const std::bad_alloc&) {
-        fatal_error(messages::failure_message(Failure::OutOfMemory));
+        fail(messages::failure_message(Failure::OutOfMemory));
     } catch (...) {
-        fatal_error(messages::failure_message(Failure::Unexpected));
+        fail(messages::failure_message(Failure::Unexpected));
     }
 }
 

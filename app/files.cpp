@@ -28,6 +28,12 @@ std::size_t InputFile::read(std::span<std::uint8_t> buffer)
 OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input)
 {
     const platform::OpenedOutput opened = platform::open_output(path);
+    if (opened.awaits_reader) {
+        // Neither the input, a regular file, nor a standard stream: one
+        // that was this FIFO would have made its reader come before the run.
+        awaited_ = path;
+        return;
+    }
     if (opened.file == platform::NO_FILE) {
         // An input that cannot be written to, a read-only file say, is no
         // less the input: the message says what the user got wrong.
@@ -60,24 +66,38 @@ OutputFile::~OutputFile()
     let_go();
 }
 
-void OutputFile::let_go()
+platform::Discarded OutputFile::let_go()
 {
+    platform::Discarded left = platform::Discarded::Nothing;
     if (standard_streams_.any() || handle_ == platform::NO_FILE) {
-        return;
+        return left;
     }
     if (guarded_) {
         if (!kept_) {
-            platform::discard_guarded();
+            left = platform::discard_guarded();
         }
     } else if (!finished_) {
         platform::close_file(handle_);
     }
     handle_ = platform::NO_FILE;
+    return left;
+}
+
+bool OutputFile::discard()
+{
+    return let_go() == platform::Discarded::LeftEmpty;
 }
 
 void OutputFile::begin_writing()
 {
     writing_ = true;
+    if (!awaited_.empty()) {
+        handle_ = platform::open_awaited_reader(awaited_);
+        awaited_.clear();
+        if (handle_ == platform::NO_FILE) {
+            throw ToolFailure(Failure::OutputNotCreated);
+        }
+    }
     if (guarded_ && !platform::begin_writing_guarded()) {
         throw ToolFailure(Failure::OutputWriteFailed);
     }
@@ -85,6 +105,9 @@ void OutputFile::begin_writing()
 
 void OutputFile::write(std::span<const std::uint8_t> bytes)
 {
+    if (bytes.empty()) {
+        return;  // nothing is lost for it: an existing output keeps what it held
+    }
     if (!writing_) {
         begin_writing();
     }
@@ -114,6 +137,11 @@ void OutputFile::keep()
     if (guarded_) {
         platform::keep_guarded();
     }
+}
+
+void note_unremoved_output_with(platform::UnremovedNote note)
+{
+    platform::note_unremoved_output_with(note);
 }
 
 }  // namespace torvik::app

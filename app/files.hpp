@@ -22,7 +22,7 @@
 // container layer let it pass and write nothing after it.
 #pragma once
 
-#include "platform_files.hpp"
+#include "guarded_output.hpp"
 #include "torvik/lzss/byte_stream.hpp"
 
 #include <cstdint>
@@ -53,10 +53,11 @@ private:
 class OutputFile final : public lzss::ByteSink {
 public:
     /// Opens `path` for writing, creating it if it does not exist, without
-    /// touching what it holds, and without waiting for a pipe's reader.
-    /// Throws SameFile if it is the input itself, by whatever name or link,
-    /// and otherwise OutputNotCreated if it can be neither opened nor
-    /// created (a pipe with no reader among them).
+    /// touching what it holds, and without waiting for a pipe's reader: a
+    /// FIFO that no one reads yet is opened, waiting for its reader, only
+    /// once writing begins. Throws SameFile if it is the input itself, by
+    /// whatever name or link, and otherwise OutputNotCreated if it can be
+    /// neither opened nor created.
     OutputFile(const std::filesystem::path& path, const InputFile& input);
 
     /// An output that was not kept is removed if the run made it or began
@@ -65,8 +66,10 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    /// The first call, even with no bytes, empties the file first. Throws
-    /// OutputWriteFailed when the bytes do not all arrive.
+    /// The first call with any bytes empties the file first; a call with
+    /// none before it writes nothing and begins nothing. Throws
+    /// OutputWriteFailed when the bytes do not all arrive, and
+    /// OutputNotCreated if a FIFO awaited cannot be opened after all.
     void write(std::span<const std::uint8_t> bytes) override;
 
     /// Every byte is written; the file holds exactly what was written,
@@ -79,6 +82,11 @@ public:
     /// The run has succeeded: the output stays.
     void keep();
 
+    /// The run has failed: the output is let go of as the destructor does,
+    /// now. True if it was due to be removed but its name could not be,
+    /// and it was left empty instead.
+    bool discard();
+
     /// The standard streams that the output is, whose texts must keep off
     /// the data: the data goes through standard output if it is one of
     /// them, and through standard error otherwise.
@@ -88,14 +96,20 @@ private:
     void begin_writing();
     /// What the destructor does: the output is removed if it is due, and
     /// closed unless it is a standard stream.
-    void let_go();
+    platform::Discarded let_go();
 
     platform::FileHandle handle_ = platform::NO_FILE;
+    std::filesystem::path awaited_;  // a FIFO to open once writing begins, or empty
     bool guarded_ = false;   // a regular file, guarded by the platform layer
     StandardStreams standard_streams_;  // written through one of them instead
     bool writing_ = false;   // writing has begun: the former contents are gone
     bool finished_ = false;  // finish() has handed every byte to the system
     bool kept_ = false;      // the run has succeeded
 };
+
+/// What a stop from outside calls when it leaves the output empty because
+/// its name could not be removed: from a signal handler on POSIX, so it
+/// must use async-signal-safe calls alone.
+void note_unremoved_output_with(platform::UnremovedNote note);
 
 }  // namespace torvik::app

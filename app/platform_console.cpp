@@ -5,6 +5,7 @@
 #ifdef _WIN32
 
 #include <io.h>
+#include <iterator>
 #include <windows.h>
 
 #include <string>
@@ -51,6 +52,41 @@ bool write_console(std::FILE* stream, std::u16string_view text)
 }
 
 }  // namespace
+
+void write_text_at_once(std::FILE* stream, TextForm form, TextView text)
+{
+    // In pieces of a fixed buffer, each line feed as CR LF, as the C
+    // runtime writes a console stream in text mode; nothing here takes the
+    // C runtime's locks or its heap.
+    const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    const auto write_in_pieces = [handle](auto units, auto write) {
+        using Unit = typename decltype(units)::value_type;
+        Unit piece[128];
+        DWORD length = 0;
+        for (const Unit unit : units) {
+            if (length + 2 > std::size(piece)) {
+                write(handle, piece, length);
+                length = 0;
+            }
+            if (unit == Unit{'\n'}) {
+                piece[length++] = Unit{'\r'};
+            }
+            piece[length++] = unit;
+        }
+        write(handle, piece, length);
+    };
+    if (form == TextForm::Utf16) {
+        write_in_pieces(text.utf16, [](HANDLE console, const char16_t* units, DWORD length) {
+            DWORD written = 0;
+            WriteConsoleW(console, reinterpret_cast<const wchar_t*>(units), length, &written, nullptr);
+        });
+    } else {
+        write_in_pieces(text.shift_jis, [](HANDLE file, const char* bytes, DWORD length) {
+            DWORD written = 0;
+            WriteFile(file, bytes, length, &written, nullptr);
+        });
+    }
+}
 
 bool claim_standard_stream(std::FILE* stream)
 {
@@ -156,6 +192,21 @@ bool write_text(std::FILE* stream, TextForm form, TextView text)
 {
     const std::string_view bytes = form == TextForm::Utf8 ? text.utf8 : text.shift_jis;
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::ferror(stream) == 0;
+}
+
+void write_text_at_once(std::FILE* stream, TextForm form, TextView text)
+{
+    // fileno is not among the async-signal-safe calls; the two streams'
+    // numbers are fixed.
+    const int descriptor = stream == stdout ? STDOUT_FILENO : STDERR_FILENO;
+    std::string_view bytes = form == TextForm::Utf8 ? text.utf8 : text.shift_jis;
+    while (!bytes.empty()) {
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written <= 0 && errno != EINTR) {
+            return;
+        }
+        bytes.remove_prefix(written > 0 ? static_cast<std::size_t>(written) : 0);
+    }
 }
 
 }  // namespace torvik::app

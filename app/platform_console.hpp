@@ -27,4 +27,11 @@ TextForm text_form_of(std::FILE* stream);
 /// earlier write to the stream.
 bool write_text(std::FILE* stream, TextForm form, TextView text);
 
+/// Writes `text` to `stream`, standard output or standard error, in `form`
+/// as write_text does, but straight to the system, past the C library's
+/// buffer and its locks, ignoring any failure: safe in a signal handler on
+/// POSIX, and on Windows on a thread that runs while the run's own is held
+/// in the middle of a write.
+void write_text_at_once(std::FILE* stream, TextForm form, TextView text);
+
 }  // namespace torvik::app

@@ -62,6 +62,12 @@ ProcessResult CliTest::run_program(const std::filesystem::path& program,
     return test::run_process(program, arguments, work_dir_, capture_dir_);
 }
 
+ProcessResult CliTest::run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                   const test::ProcessOptions& options) const
+{
+    return test::run_process(program, arguments, work_dir_, capture_dir_, options);
+}
+
 std::filesystem::path CliTest::path_from_utf8(const std::string& text)
 {
     return std::u8string(text.begin(), text.end());

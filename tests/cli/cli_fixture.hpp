@@ -42,6 +42,10 @@ protected:
     /// that starts the tool under conditions of its own.
     ProcessResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments) const;
 
+    /// The same, with the child's streams and user as `options` says.
+    ProcessResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                              const test::ProcessOptions& options) const;
+
     /// The built tool.
     static std::string tool_path() { return TORVIK_EXE; }
 

@@ -44,6 +44,17 @@ TEST_F(ExpansionTest, AnLzdtFileExpandsToItsStreamAlone)
     }
 }
 
+TEST_F(ExpansionTest, APayloadLongerThanAnyCompressionMakesIsWarnedOf)
+{
+    // 68,536 bytes agree with a recorded 3,000 in their low 16 bits, but
+    // no compression makes a payload beyond 65,536 bytes: the file is
+    // damaged. The bytes that the stream gives are written all the same.
+    const Bytes payload = mixed_data(65536 + 3000, 5);
+    write_file("in.nlt", lzdt_header(0, 0, 3000) + literal_stream(payload));
+    expect_warned_success(run_tool("d", "in.nlt", "out.bin"), expansion_stdout(3000));
+    EXPECT_EQ(read_file("out.bin"), payload);
+}
+
 TEST_F(ExpansionTest, AnLzbmFileExpandsBehindARebuiltFrbmHeader)
 {
     // The rebuilt header counts 48 bytes plus data_size in 16-byte units

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "windows_api.hpp"
+#endif
+
 namespace torvik::cli_test {
 namespace {
 
@@ -20,7 +24,8 @@ class InterruptionTest : public CliTest {};
 
 /// A NOLT file whose expansion takes long enough to be stopped halfway:
 /// groups of eight references of 18 bytes each, 17 bytes expanding into 144,
-/// give 144,000,000 bytes. The header records the low 16 bits of that.
+/// give 144,000,000 bytes. The header records the low 16 bits of that; no
+/// compression makes so long a payload, so a whole expansion warns.
 constexpr std::uint64_t GROUPS = 1000000;
 constexpr std::uint64_t EXPANDED_SIZE = GROUPS * 144;
 
@@ -45,9 +50,9 @@ struct Interruption {
 
 #ifdef _WIN32
 // Each console event ends a Windows program with the status of Ctrl+C.
-const int CONTROL_C_EXIT = static_cast<int>(0xC000013AU);
+const int STOPPED_BY_CTRL_C = static_cast<int>(0xC000013AU);
 const std::vector<Interruption> INTERRUPTIONS = {
-    {"CTRL_C", CONTROL_C_EXIT}, {"CTRL_BREAK", CONTROL_C_EXIT}, {"CLOSE", CONTROL_C_EXIT}};
+    {"CTRL_C", STOPPED_BY_CTRL_C}, {"CTRL_BREAK", STOPPED_BY_CTRL_C}, {"CLOSE", STOPPED_BY_CTRL_C}};
 #else
 // As a shell reports a program that a signal ended: 128 plus its number.
 // The usual three, and the Ctrl+\ of a terminal.
@@ -87,9 +92,38 @@ TEST_F(InterruptionTest, ASignalThatTheCallerIgnoresStaysIgnored)
     write_file("in.nlt", long_expansion());
     const ProcessResult result =
         run_program(INTERRUPTED_RUN_EXE, {"IGNORED_HUP", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
-    expect_success(result, expansion_stdout(EXPANDED_SIZE & 0xFFFF));
+    expect_warned_success(result, expansion_stdout(EXPANDED_SIZE & 0xFFFF));
     EXPECT_EQ(std::filesystem::file_size(path_of("out.bin")), EXPANDED_SIZE);
 }
+
+#ifdef _WIN32
+
+TEST_F(InterruptionTest, AnOutputHeldOpenWithoutDeleteSharingIsLeftEmptyAndOld)
+{
+    // An editor or a virus scanner may hold the output open without letting
+    // it be deleted: a stop then leaves it empty, dated as old as the file
+    // system keeps, and says so. This test holds it so itself.
+    write_file("in.nlt", long_expansion());
+    write_file("out.bin", "yesterday's output");
+    const HANDLE holder = CreateFileW(path_of("out.bin").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const ProcessResult result =
+        run_program(INTERRUPTED_RUN_EXE, {"CTRL_C", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+    FILETIME modified{};
+    const bool dated = GetFileTime(holder, nullptr, nullptr, &modified) != 0;
+    CloseHandle(holder);
+    EXPECT_EQ(result.exit_code, STOPPED_BY_CTRL_C);
+    EXPECT_EQ(result.stdout_bytes, "");
+    EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_NOT_REMOVED)));
+    EXPECT_EQ(read_file("out.bin"), "");
+    // Before 1980-01-03, the latest that any file system's oldest is.
+    constexpr ULONGLONG LATEST_OLDEST = 119601792000000000ULL;
+    ASSERT_TRUE(dated);
+    EXPECT_LT((ULONGLONG{modified.dwHighDateTime} << 32) | modified.dwLowDateTime, LATEST_OLDEST);
+}
+
+#endif
 
 }  // namespace
 }  // namespace torvik::cli_test

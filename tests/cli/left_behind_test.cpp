@@ -2,9 +2,12 @@
 // output that a user names. A build takes any file that is there and newer
 // than its input for a result, so a failed run must leave no file that it
 // made or began to write; an existing file that writing never reached stays
-// as it was; and a device, a FIFO or the run's own standard output is
-// written as it is and never removed. Each cause of failure is met through
-// the built tool, as a user meets it, under a POSIX shell.
+// as it was; a device, a FIFO or the run's own standard output is written
+// as it is and never removed; a name that the run may not remove is left
+// empty, and dated out of date where the run may, with a note; and a file
+// that someone else put or wrote under the name meanwhile is never touched.
+// Each cause of failure is met through the built tool, as a user meets it,
+// under a POSIX shell.
 //
 // Runs stopped from outside are in interruption_test.cpp; a read that fails
 // after writing has begun, which no real file shows on demand, is in the
@@ -16,14 +19,17 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #endif
@@ -40,6 +46,14 @@ enum class Output {
     Device,          // the null device
     Fifo,            // a FIFO with a reader (POSIX only)
     StandardOutput,  // the run's standard output, redirected to a file
+    DeepLink,        // a symbolic link, through another, to a missing file whose path is longer than
+                     // PATH_MAX (POSIX only)
+    // Names that the run may not remove, each of yesterday's output; the run is another user's
+    // then (POSIX only, and only for root, who can make such users):
+    LockedFolder,    // the user's own file in a folder that the user may not write
+    StickyFolder,    // another user's file, open to all, in a sticky folder such as /tmp
+    LinkToOthers,    // the user's link to another user's file, open to all, in a folder that the
+                     // user may not write
 };
 
 const char* name_of(Output output)
@@ -50,20 +64,82 @@ const char* name_of(Output output)
     case Output::Device: return "device";
     case Output::Fifo: return "FIFO";
     case Output::StandardOutput: return "standard output";
+    case Output::DeepLink: return "link beyond PATH_MAX";
+    case Output::LockedFolder: return "in a folder the user may not write";
+    case Output::StickyFolder: return "another user's in a sticky folder";
+    case Output::LinkToOthers: return "link to another user's";
     }
     return "?";
 }
 
+/// Whether the run cannot remove the output's name.
+bool unremovable(Output output)
+{
+    return output == Output::LockedFolder || output == Output::StickyFolder || output == Output::LinkToOthers;
+}
+
+/// The outputs that every cause is met at, but for those of its own.
+std::vector<Output> usual_outputs(std::vector<Output> outputs)
+{
+#ifndef _WIN32
+    outputs.insert(outputs.end(),
+                   {Output::DeepLink, Output::LockedFolder, Output::StickyFolder, Output::LinkToOthers});
+#endif
+    return outputs;
+}
+
 #ifdef _WIN32
-const std::vector<Output> EVERY_OUTPUT = {Output::Missing, Output::Existing, Output::Device, Output::StandardOutput};
+const std::vector<Output> EVERY_OUTPUT =
+    usual_outputs({Output::Missing, Output::Existing, Output::Device, Output::StandardOutput});
 const std::string NULL_DEVICE = "NUL";
 #else
-const std::vector<Output> EVERY_OUTPUT = {Output::Missing, Output::Existing, Output::Device, Output::Fifo,
-                                          Output::StandardOutput};
+const std::vector<Output> EVERY_OUTPUT =
+    usual_outputs({Output::Missing, Output::Existing, Output::Device, Output::Fifo, Output::StandardOutput});
 const std::string NULL_DEVICE = "/dev/null";
 #endif
 
 const Bytes YESTERDAYS_OUTPUT = "yesterday's output";
+
+#ifndef _WIN32
+
+// Users that no one has: the tool runs as the first, the second owns
+// the files of "another user". Neither needs a name.
+constexpr int RUNNER = 64101;
+constexpr int OTHER_USER = 64102;
+
+/// Makes the folders that the output kinds need, and yesterday's output
+/// in the one that `output` names; the name that the run is given.
+std::string prepare_output(Output output, const std::function<void(const std::string&)>& shell)
+{
+    const std::string runner = std::to_string(RUNNER);
+    const std::string other = std::to_string(OTHER_USER);
+    switch (output) {
+    case Output::DeepLink:
+        // Thirty folders of 200 characters: each link's target is well
+        // within PATH_MAX, the path that they lead to together is not.
+        // A shell's cd would give up on such a path: Perl's chdir does not.
+        shell("rm -rf d000* deep-link && exec perl -e '$n = \"d\" . \"0\" x 199; $p = join(\"/\", ($n) x 15); "
+              "symlink(\"$p/inner-link\", \"deep-link\") or die; for (1 .. 15) { mkdir $n or die; chdir $n or die } "
+              "symlink(\"$p/out.bin\", \"inner-link\") or die; for (1 .. 15) { mkdir $n or die; chdir $n or die }'");
+        return "deep-link";
+    case Output::LockedFolder:
+        shell("rm -rf locked && mkdir -m 755 locked && printf %s \"$0\" >locked/out.bin && chown " + runner + ":" +
+              runner + " locked/out.bin");
+        return "locked/out.bin";
+    case Output::StickyFolder:
+        shell("rm -rf sticky && mkdir -m 1777 sticky && printf %s \"$0\" >sticky/out.bin && chmod 666 sticky/out.bin "
+              "&& chown " + other + ":" + other + " sticky/out.bin");
+        return "sticky/out.bin";
+    case Output::LinkToOthers:
+        shell("rm -rf theirs link.bin && mkdir -m 755 theirs && printf %s \"$0\" >theirs/out.bin && chmod 666 "
+              "theirs/out.bin && chown " + other + ":" + other + " theirs/out.bin && ln -s theirs/out.bin link.bin && "
+              "chown -h " + runner + ":" + runner + " link.bin");
+        return "link.bin";
+    default: return "out.bin";
+    }
+}
+
+#endif
 
 #ifndef _WIN32
 
@@ -153,6 +229,42 @@ protected:
         ASSERT_EQ(run_tool("f", "in.bin", "in.bin.nlt").exit_code, 0);
         packed_ = read_file("in.bin.nlt");
         ASSERT_GT(packed_.size(), 512U);
+#ifndef _WIN32
+        if (geteuid() == 0) {
+            // The runner reaches the test's folder, and a copy of each program
+            // that it runs there: the build's own folder may be closed to
+            // other users, as a mktemp(1) folder is.
+            const std::filesystem::path tools = path_of("../tools");
+            std::filesystem::create_directory(tools);
+            for (const std::filesystem::path& folder : {path_of("."), path_of(".."), tools}) {
+                std::filesystem::permissions(folder, std::filesystem::perms(0755));
+            }
+            for (const std::filesystem::path program : {tool_path(), std::string(HELD_RUN_EXE)}) {
+                std::filesystem::copy_file(program, tools / program.filename());
+            }
+            runners_tool_ = utf8_of(tools / std::filesystem::path(tool_path()).filename());
+            runners_held_run_ = tools / std::filesystem::path(HELD_RUN_EXE).filename();
+            test::ProcessOptions as_runner;
+            as_runner.user_id = RUNNER;
+            const ProcessResult tried = run_program(runners_tool_, {"--version"}, as_runner);
+            if (tried.exit_code != 0) {
+                // A tool linked to shared libraries in a folder closed to
+                // other users, say.
+                runner_problem_ = "the tool does not run as another user here: " + tried.stderr_bytes;
+            }
+        } else {
+            runner_problem_ = "only root can run the tool as another user, who may not remove its output";
+        }
+#else
+        runner_problem_ = "names that may not be removed are made with POSIX permissions";
+#endif
+    }
+
+    /// Runs a shell line in the working folder, with yesterday's output as
+    /// its $0.
+    void shell(const std::string& line) const
+    {
+        EXPECT_EQ(run_program(SHELL, {"-c", line, YESTERDAYS_OUTPUT}).exit_code, 0) << line;
     }
 
     /// Runs the cause with the output of that kind, and checks what the
@@ -162,8 +274,12 @@ protected:
         SCOPED_TRACE(std::string(cause.name) + ", output " + name_of(output));
         std::string output_name = "out.bin";
         std::filesystem::remove(path_of(output_name));
+        test::ProcessOptions options;
 #ifndef _WIN32
         std::optional<FifoReader> reader;
+        if (unremovable(output)) {
+            options.user_id = RUNNER;
+        }
 #endif
         switch (output) {
         case Output::Missing: break;
@@ -178,18 +294,32 @@ protected:
 #endif
             break;
         case Output::StandardOutput: output_name = utf8_of(stdout_capture_path()); break;
+        case Output::DeepLink:
+        case Output::LockedFolder:
+        case Output::StickyFolder:
+        case Output::LinkToOthers:
+#ifndef _WIN32
+            output_name = prepare_output(output, [this](const std::string& line) { shell(line); });
+#endif
+            break;
         }
 
         const std::vector<std::string> arguments = {cause.switch_text, cause.input, output_name};
-        const ProcessResult result = cause.shell_line.empty()
-                                         ? run_tool(arguments)
-                                         : run_program(SHELL, {"-c", cause.shell_line, tool_path(), arguments[0],
-                                                               arguments[1], arguments[2]});
+        const std::string tool = options.user_id < 0 ? tool_path() : runners_tool_;
+        const ProcessResult result =
+            cause.shell_line.empty()
+                ? run_program(tool, arguments, options)
+                : run_program(SHELL, {"-c", cause.shell_line, tool, arguments[0], arguments[1], arguments[2]},
+                              options);
 #ifndef _WIN32
         reader.reset();
 #endif
         EXPECT_EQ(result.exit_code, cause.exit_code);
-        const Bytes message = cause.message.empty() ? Bytes() : console_text(error_output(cause.message));
+        Bytes message = cause.message.empty() ? Bytes() : console_text(error_output(cause.message));
+        // What the run wrote, it empties; it says so where it cannot remove it.
+        if (unremovable(output) && cause.writing_began) {
+            message += console_text(error_output(sjis::OUTPUT_NOT_REMOVED));
+        }
         if (output == Output::StandardOutput) {
             // The texts keep off the data and go to standard error, before
             // the message; the data stands alone, as far as it got.
@@ -215,9 +345,106 @@ protected:
             break;
         case Output::Fifo: EXPECT_TRUE(std::filesystem::is_fifo(path_of(output_name))); break;
         case Output::StandardOutput: break;
+        case Output::DeepLink:
+            // The link stays; the file that the run made at its end is gone.
+            EXPECT_TRUE(std::filesystem::is_symlink(path_of(output_name)));
+            EXPECT_FALSE(file_exists(output_name));
+            break;
+        case Output::LockedFolder:
+        case Output::StickyFolder:
+        case Output::LinkToOthers:
+            EXPECT_EQ(read_file(output_name), cause.writing_began ? Bytes() : YESTERDAYS_OUTPUT);
+#ifndef _WIN32
+            // Its owner may date it; make then takes it for out of date.
+            if (cause.writing_began && output == Output::LockedFolder) {
+                struct stat info {};
+                ASSERT_EQ(stat(path_of(output_name).c_str(), &info), 0);
+                EXPECT_EQ(info.st_mtime, 0);
+            }
+#endif
+            break;
         }
         EXPECT_EQ(read_file("in.bin"), plain_);
         EXPECT_EQ(read_file("in.frb"), frbm_);
+    }
+
+    /// Every cause of failure that this system can show, each with the
+    /// kinds of output at which it can be met; nothing if a program that
+    /// they need is missing, which `missing` then names.
+    std::vector<Cause> causes(std::string& missing) const
+    {
+        const Bytes* const packed = &packed_;
+        std::vector<Cause> causes = {
+            {"refused", "", "f65536", "in.bin", packed, 1, sjis::INVALID_ID, false, EVERY_OUTPUT},
+        };
+#ifdef _WIN32
+        static_cast<void>(missing);
+#else
+        // The other causes are met through a POSIX shell and devices.
+        for (const char* needed : {"/bin/sh", "/usr/bin/perl", "/dev/null", "/dev/full"}) {
+            if (!posix_file_exists(needed)) {
+                missing = needed;
+                return {};
+            }
+        }
+        // A pipe whose reader has gone, for the tool's standard output.
+        const auto closed_pipe = [](const std::string& action) {
+            return "exec perl -e '$SIG{PIPE} = \"" + action +
+                   "\"; pipe(my $r, my $w) or die; close $r; open(STDOUT, \">&\", $w) or die; close $w; "
+                   "exec @ARGV or die' \"$0\" \"$@\"";
+        };
+        const std::string plain_run = "exec \"$0\" \"$@\"";
+        const std::vector<Output> not_standard_output =
+            usual_outputs({Output::Missing, Output::Existing, Output::Device, Output::Fifo});
+        causes.insert(causes.end(), {
+            // The file-size limit holds for files alone.
+            {"a write fails partway", "ulimit -f 1 && " + plain_run, "f", "in.bin", packed, 1,
+             sjis::OUTPUT_WRITE_FAILED, true, usual_outputs({Output::Missing, Output::Existing, Output::StandardOutput})},
+            // The texts, after the last byte of data: no output is whole until
+            // they have arrived.
+            {"standard output full", plain_run + " >/dev/full", "f", "in.bin", packed, 1,
+             sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
+            // A closed stream fails at once, at the first progress count, which
+            // comes before compression writes.
+            {"standard output closed", plain_run + " >&-", "f", "in.bin", packed, 1, sjis::STANDARD_OUTPUT_FAILED,
+             false, not_standard_output},
+            {"standard output a closed pipe, SIGPIPE ignored", closed_pipe("IGNORE"), "f", "in.bin", packed, 1,
+             sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
+            {"standard output a closed pipe", closed_pipe("DEFAULT"), "f", "in.bin", packed, -SIGPIPE, "", true,
+             not_standard_output},
+        });
+        if (const std::optional<unsigned> limit = limit_that_runs_out_of_memory()) {
+            const std::string limited = "ulimit -v " + std::to_string(*limit) + " && " + plain_run;
+            causes.push_back({"out of memory", limited, "d", "in.nlt", &frbm_, 1, sjis::OUT_OF_MEMORY, true,
+                              EVERY_OUTPUT});
+            // An LZDT file has no header to rebuild: the expansion's first
+            // write is empty, and begins nothing.
+            causes.push_back({"out of memory before the first byte", limited, "d", "in.bin.nlt", &plain_, 1,
+                              sjis::OUT_OF_MEMORY, false, EVERY_OUTPUT});
+        }
+#endif
+        return causes;
+    }
+
+    /// Meets every cause at every kind of output that it can be met at and
+    /// that `wanted` picks.
+    void expect_every_cause_left_behind(bool (*wanted)(Output))
+    {
+        std::string missing;
+        for (const Cause& cause : causes(missing)) {
+            for (const Output output : cause.outputs) {
+                if (wanted(output)) {
+                    expect_left_behind(cause, output);
+                }
+            }
+        }
+        if (!missing.empty()) {
+            GTEST_SKIP() << "no " << missing << " here";
+        }
+#ifndef _WIN32
+        // rm(1) walks folders deeper than PATH_MAX; the fixture's clean-up may not.
+        shell("rm -rf d000*");
+#endif
     }
 
 #ifndef _WIN32
@@ -273,6 +500,9 @@ protected:
     // 4,000 bytes that compress to a NOLT file of more than 512 bytes.
     const Bytes plain_ = mixed_data(4000, 11);
     Bytes packed_;  // in.bin compressed
+    std::string runners_tool_;               // as root: the tool, where the runner may run it
+    std::filesystem::path runners_held_run_;  // as root: held_run, likewise
+    std::string runner_problem_;             // why the tool cannot be run as another user, if it cannot
     // Compressed in LZBM form as in.nlt, whose expansion writes the rebuilt
     // FRBM header first.
     const Bytes frbm_ = rebuildable_frbm_file(mixed_data(3000, 3), 0);
@@ -280,73 +510,46 @@ protected:
 
 TEST_F(LeftBehindTest, AFailedRunLeavesNoOutputThatCouldPassForAResult)
 {
-    const Bytes* const packed = &packed_;
-    std::vector<Cause> causes = {
-        {"refused", "", "f65536", "in.bin", packed, 1, sjis::INVALID_ID, false, EVERY_OUTPUT},
-    };
-#ifndef _WIN32
-    // The other causes are met through a POSIX shell and devices.
-    for (const char* needed : {"/bin/sh", "/usr/bin/perl", "/dev/null", "/dev/full"}) {
-        if (!posix_file_exists(needed)) {
-            GTEST_SKIP() << "no " << needed << " here";
-        }
+    expect_every_cause_left_behind([](Output output) { return !unremovable(output); });
+}
+
+TEST_F(LeftBehindTest, ANameThatTheRunMayNotRemoveIsLeftEmpty)
+{
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
     }
-    // A pipe whose reader has gone, for the tool's standard output.
-    const auto closed_pipe = [](const std::string& action) {
-        return "exec perl -e '$SIG{PIPE} = \"" + action +
-               "\"; pipe(my $r, my $w) or die; close $r; open(STDOUT, \">&\", $w) or die; close $w; "
-               "exec @ARGV or die' \"$0\" \"$@\"";
-    };
-    const std::string plain_run = "exec \"$0\" \"$@\"";
-    const std::vector<Output> not_standard_output = {Output::Missing, Output::Existing, Output::Device, Output::Fifo};
-    causes.insert(causes.end(), {
-        // The file-size limit holds for files alone.
-        {"a write fails partway", "ulimit -f 1 && " + plain_run, "f", "in.bin", packed, 1, sjis::OUTPUT_WRITE_FAILED,
-         true, {Output::Missing, Output::Existing, Output::StandardOutput}},
-        // The texts, after the last byte of data: no output is whole until
-        // they have arrived.
-        {"standard output full", plain_run + " >/dev/full", "f", "in.bin", packed, 1, sjis::STANDARD_OUTPUT_FAILED,
-         true, not_standard_output},
-        // A closed stream fails at once, at the first progress count, which
-        // comes before compression writes.
-        {"standard output closed", plain_run + " >&-", "f", "in.bin", packed, 1, sjis::STANDARD_OUTPUT_FAILED, false,
-         not_standard_output},
-        {"standard output a closed pipe, SIGPIPE ignored", closed_pipe("IGNORE"), "f", "in.bin", packed, 1,
-         sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
-        {"standard output a closed pipe", closed_pipe("DEFAULT"), "f", "in.bin", packed, -SIGPIPE, "", true,
-         not_standard_output},
-    });
-    if (const std::optional<unsigned> limit = limit_that_runs_out_of_memory()) {
-        causes.push_back({"out of memory", "ulimit -v " + std::to_string(*limit) + " && " + plain_run, "d", "in.nlt",
-                          &frbm_, 1, sjis::OUT_OF_MEMORY, true, EVERY_OUTPUT});
-    }
-#endif
-    for (const Cause& cause : causes) {
-        for (const Output output : cause.outputs) {
-            expect_left_behind(cause, output);
-        }
-    }
+    expect_every_cause_left_behind(unremovable);
 }
 
 #ifndef _WIN32
 
-TEST_F(LeftBehindTest, AFifoIsWrittenWithAReaderAndRefusedAtOnceWithout)
+TEST_F(LeftBehindTest, AFifoWaitsForItsReaderUnlessTheRunIsRefused)
 {
-    for (const char* needed : {"/bin/sh", "/usr/bin/timeout"}) {
+    for (const char* needed : {"/bin/sh", "/bin/cat", "/usr/bin/timeout"}) {
         if (!posix_file_exists(needed)) {
             GTEST_SKIP() << "no " << needed << " here";
         }
     }
     ASSERT_EQ(run_program(SHELL, {"-c", "mkfifo fifo"}).exit_code, 0);
     // Opening a FIFO for writing waits for a reader, for ever if none
-    // comes; the tool does not wait, even for a run that would be refused.
-    // Were it to wait, timeout(1) would end it with status 124.
-    for (const std::string switch_text : {"f", "e70000"}) {
+    // comes. A run that will be refused says so at once, without waiting;
+    // were it to wait, timeout(1) would end it with status 124.
+    for (const auto& [switch_text, message] :
+         {std::pair{"e70000", sjis::INVALID_ID}, std::pair{"c", sjis::NOT_FRBM_FILE}}) {
         SCOPED_TRACE(switch_text);
-        expect_failure(run_program("/usr/bin/timeout", {"10", tool_path(), switch_text, "in.bin", "fifo"}),
-                       sjis::OUTPUT_NOT_CREATED);
+        expect_failure(run_program("/usr/bin/timeout", {"10", tool_path(), switch_text, "in.bin", "fifo"}), message);
         EXPECT_TRUE(std::filesystem::is_fifo(path_of("fifo")));
     }
+
+    // A run that passes its checks waits for the reader, whichever of the
+    // two starts first: here the tool, then cat(1), as a shell user types
+    // it; below, a reader that is there already.
+    const ProcessResult later = run_program(
+        SHELL, {"-c", "\"$0\" \"$@\" & timeout 10 cat fifo >got.nlt; wait $!", tool_path(), "-q", "f", "in.bin", "fifo"});
+    EXPECT_EQ(later.exit_code, 0);
+    EXPECT_EQ(later.stderr_bytes, "");
+    EXPECT_EQ(later.stdout_bytes, "");
+    EXPECT_EQ(read_file("got.nlt"), packed_);
 
     FifoReader reader(path_of("fifo"));
     ASSERT_TRUE(reader.is_open());
@@ -354,6 +557,120 @@ TEST_F(LeftBehindTest, AFifoIsWrittenWithAReaderAndRefusedAtOnceWithout)
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.stderr_bytes, "");
     EXPECT_EQ(reader.received(), packed_);
+}
+
+#endif
+
+#ifndef _WIN32
+
+/// Something that happens to the output while a run is held at its first
+/// text, every byte written, and how the run is then let go.
+struct Meanwhile {
+    const char* name;
+    std::string action;         // a shell line, run in the working folder
+    const char* event;          // how held_run lets the run go
+    int exit_code;              // as held_run reports it
+    Bytes message;              // on standard error, or nothing
+    std::string output;         // the name that the run writes
+    std::string left_name;      // the name looked at afterwards
+    std::optional<Bytes> left;  // what it holds then; nothing for no file at all
+};
+
+TEST_F(LeftBehindTest, ARunRemovesOnlyTheFileThatItWrote)
+{
+    for (const char* needed : {"/bin/sh", "/bin/mv", "/usr/bin/touch"}) {
+        if (!posix_file_exists(needed)) {
+            GTEST_SKIP() << "no " << needed << " here";
+        }
+    }
+    const std::string other_run = "\"" + tool_path() + "\" -q f in.bin out.bin";
+    const Bytes& written = frbm_;  // what the held run, expanding in.nlt, writes
+    const Bytes failed = sjis::STANDARD_OUTPUT_FAILED;
+    const std::vector<Meanwhile> cases = {
+        // Nothing happens: a stop or a failure removes what the run wrote,
+        // and a run let go on keeps it.
+        {"nothing, Ctrl+C", ":", "INT", 128 + SIGINT, "", "out.bin", "out.bin", std::nullopt},
+        {"nothing, terminal gone", ":", "HANGUP", 1, failed, "out.bin", "out.bin", std::nullopt},
+        {"nothing, let go on", ":", "RESUME", 0, "", "out.bin", "out.bin", written},
+        // Another file under the name, whichever inode it gets.
+        {"replaced, Ctrl+C", "rm out.bin && printf other >out.bin", "INT", 128 + SIGINT, "", "out.bin", "out.bin",
+         "other"},
+        {"replaced, terminal gone", "rm out.bin && printf other >out.bin", "HANGUP", 1, failed, "out.bin", "out.bin",
+         "other"},
+        // The same file, written whole by a later run that succeeded.
+        {"written by another run, Ctrl+C", other_run, "INT", 128 + SIGINT, "", "out.bin", "out.bin", packed_},
+        {"written by another run, terminal gone", other_run, "HANGUP", 1, failed, "out.bin", "out.bin", packed_},
+        // The same file, changed by another writer: longer, or only newer.
+        {"extended, SIGTERM", "printf more >>out.bin", "TERM", 128 + SIGTERM, "", "out.bin", "out.bin",
+         written + "more"},
+        {"dated anew", "touch -m -t 200001010000 out.bin", "INT", 128 + SIGINT, "", "out.bin", "out.bin", written},
+        // The folder that holds it, renamed: the file is still the run's.
+        {"its folder renamed, Ctrl+C", "mv sub moved", "INT", 128 + SIGINT, "", "sub/out.bin", "moved/out.bin",
+         std::nullopt},
+        {"its folder renamed, terminal gone", "mv sub moved", "HANGUP", 1, failed, "sub/out.bin", "moved/out.bin",
+         std::nullopt},
+    };
+    test::ProcessOptions options;
+    options.environment = {"LC_ALL=C"};  // the texts on the terminal as Shift_JIS
+    for (const Meanwhile& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run_program(SHELL, {"-c", "rm -rf out.bin sub moved && mkdir sub"}).exit_code, 0);
+        const ProcessResult result =
+            run_program(HELD_RUN_EXE, {c.event, c.action, tool_path(), "d", "in.nlt", c.output}, options);
+        EXPECT_EQ(result.exit_code, c.exit_code);
+        EXPECT_EQ(result.stderr_bytes, c.message.empty() ? Bytes() : error_output(c.message));
+        EXPECT_EQ(result.stdout_bytes, c.exit_code == 0 ? expansion_stdout(3000) : Bytes());
+        if (c.left) {
+            EXPECT_EQ(read_file(c.left_name), *c.left);
+        } else {
+            EXPECT_FALSE(file_exists(c.left_name));
+        }
+    }
+}
+
+TEST_F(LeftBehindTest, AnOutputThatCannotBeRemovedIsLeftEmptyAndOutOfDate)
+{
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
+    }
+    for (const char* needed : {"/bin/sh", "/usr/bin/make", "/dev/full"}) {
+        if (!posix_file_exists(needed)) {
+            GTEST_SKIP() << "no " << needed << " here";
+        }
+    }
+    write_file("rules.mk", "locked/out.bin: in.nlt\n\ttrue\n");
+    const auto make_says_up_to_date = [this] {
+        return run_program("/usr/bin/make", {"-q", "-f", "rules.mk", "locked/out.bin"}).exit_code == 0;
+    };
+    struct Stop {
+        const char* name;
+        std::filesystem::path program;
+        std::vector<std::string> arguments;
+        int exit_code;
+        Bytes message;  // before the note, or nothing
+    };
+    const std::vector<Stop> stops = {
+        {"the texts fail at the very end", SHELL,
+         {"-c", "exec \"$0\" \"$@\" >/dev/full", runners_tool_, "d", "in.nlt", "locked/out.bin"}, 1,
+         sjis::STANDARD_OUTPUT_FAILED},
+        {"Ctrl+C once every byte is written", runners_held_run_,
+         {"INT", ":", runners_tool_, "d", "in.nlt", "locked/out.bin"}, 128 + SIGINT, ""},
+    };
+    test::ProcessOptions as_runner;
+    as_runner.user_id = RUNNER;
+    as_runner.environment = {"LC_ALL=C"};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        prepare_output(Output::LockedFolder, [this](const std::string& line) { shell(line); });
+        EXPECT_TRUE(make_says_up_to_date());
+        const ProcessResult result = run_program(stop.program, stop.arguments, as_runner);
+        EXPECT_EQ(result.exit_code, stop.exit_code);
+        EXPECT_EQ(result.stdout_bytes, "");
+        EXPECT_EQ(result.stderr_bytes, (stop.message.empty() ? Bytes() : error_output(stop.message)) +
+                                           error_output(sjis::OUTPUT_NOT_REMOVED));
+        EXPECT_EQ(read_file("locked/out.bin"), "");
+        EXPECT_FALSE(make_says_up_to_date());
+    }
 }
 
 #endif

@@ -154,6 +154,9 @@ TEST_F(OtherCommandsTest, TestingSaysWhetherTheStreamExpandsToTheRecordedSize)
     const Bytes packed = read_file("in.nlt");
     write_file("cut.nlt", packed.substr(0, packed.size() - 20));
     write_file("longer.nlt", packed + bytes({0x1A, 0x05}));  // a further reference: eight more bytes
+    // Longer than any compression makes, though equal to the recorded
+    // size in its low 16 bits.
+    write_file("overlong.nlt", lzdt_header(0, 0, 3000) + literal_stream(mixed_data(65536 + 3000, 5)));
     const std::set<std::string> before = files();
     for (const std::string letter : {"t", "T"}) {
         for (const std::string file : {"in.nlt", "map.nlt"}) {
@@ -165,7 +168,7 @@ TEST_F(OtherCommandsTest, TestingSaysWhetherTheStreamExpandsToTheRecordedSize)
             EXPECT_EQ(quiet.stderr_bytes, "");
         }
         // The size warning's text, as an error.
-        for (const std::string file : {"cut.nlt", "longer.nlt"}) {
+        for (const std::string file : {"cut.nlt", "longer.nlt", "overlong.nlt"}) {
             SCOPED_TRACE(letter + " " + file);
             expect_failure(run_tool({letter, file}), sjis::SIZE_MISMATCH_WARNING);
             expect_failure(run_tool({"-q", letter, file}), sjis::SIZE_MISMATCH_WARNING);

@@ -7,6 +7,7 @@
 #include "cli_fixture.hpp"
 #include "cli_data.hpp"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,11 +131,63 @@ TEST_F(StandardStreamsTest, AWarningThatCannotBeShownFailsTheRunAndSaysSoOnTheOt
         GTEST_SKIP() << "no POSIX shell or /dev/full here";
     }
     write_file("short.nlt", packed_.substr(0, packed_.size() - 1));
-    const ProcessResult result = run_in_shell("exec \"$0\" d short.nlt out.bin 2>/dev/full");
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.stdout_bytes,
-              console_text(expanded_size_line(3000) + error_output(sjis::STANDARD_ERROR_FAILED)));
-    EXPECT_FALSE(file_exists("out.bin"));
+    // Full, or closed: a stream closed fails as soon as it is written to.
+    for (const std::string redirection : {"2>/dev/full", "2>&-"}) {
+        SCOPED_TRACE(redirection);
+        const ProcessResult result = run_in_shell("exec \"$0\" d short.nlt out.bin " + redirection);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.stdout_bytes,
+                  console_text(expanded_size_line(3000) + error_output(sjis::STANDARD_ERROR_FAILED)));
+        EXPECT_FALSE(file_exists("out.bin"));
+    }
+}
+
+TEST_F(StandardStreamsTest, AClosedStreamFailsARunOnlyIfItIsWrittenTo)
+{
+    if (!posix_file_exists("/bin/sh") || !posix_file_exists("/dev/full")) {
+        GTEST_SKIP() << "no POSIX shell or /dev/full here";
+    }
+    ASSERT_EQ(run_tool("f", "in.bin", "in.nlt").exit_code, 0);
+    const Bytes plain = read_file("in.bin");
+    // A quiet run writes nothing to either stream, closed or full.
+    for (const std::string redirection : {">&-", "2>&-", ">/dev/full", "2>/dev/full"}) {
+        SCOPED_TRACE(redirection);
+        std::filesystem::remove(path_of("out.bin"));
+        const ProcessResult result = run_in_shell("exec \"$0\" -q d in.nlt out.bin " + redirection);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.stdout_bytes, "");
+        EXPECT_EQ(result.stderr_bytes, "");
+        EXPECT_EQ(read_file("out.bin"), plain);
+    }
+
+    // A run that writes to one fails at its first text. The closed stream
+    // is taken up meanwhile by the null device, so the output is never
+    // given its number: it would pass for the run's standard output, take
+    // the data that way and send the texts to standard error.
+    // With standard input closed as well, the null device first comes as
+    // number 0, and must be moved to 1.
+    for (const std::string redirection : {">&-", "<&- >&-"}) {
+        SCOPED_TRACE(redirection);
+        std::filesystem::remove(path_of("out.bin"));
+        const ProcessResult closed_output = run_in_shell("exec \"$0\" f in.bin out.bin " + redirection);
+        EXPECT_EQ(closed_output.exit_code, 1);
+        EXPECT_EQ(closed_output.stderr_bytes, console_text(error_output(sjis::STANDARD_OUTPUT_FAILED)));
+        EXPECT_FALSE(file_exists("out.bin"));
+    }
+}
+
+TEST_F(StandardStreamsTest, OnOneSharedStreamTheTextsComeBeforeAMessage)
+{
+    // `> log 2>&1`: standard output is buffered, standard error is not, so
+    // the texts must be handed on before a message is written.
+    if (!posix_file_exists("/bin/sh")) {
+        GTEST_SKIP() << "no POSIX shell here";
+    }
+    write_file("short.nlt", packed_.substr(0, packed_.size() - 1));
+    const ProcessResult result = run_in_shell("exec \"$0\" d short.nlt out.bin >log 2>&1");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(read_file("log"),
+              console_text(expanded_size_line(3000) + error_output(sjis::SIZE_MISMATCH_WARNING) + success_line()));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -232,11 +233,14 @@ int wait_for(const std::filesystem::path& program, HANDLE process)
 }
 
 int start_and_wait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& working_dir, const std::vector<std::string>& environment,
+                   const std::filesystem::path& working_dir, const ProcessOptions& options,
                    Capture& out_capture, Capture& err_capture)
 {
-    if (!environment.empty()) {
+    if (!options.environment.empty()) {
         throw std::invalid_argument("run_process sets no environment on Windows");
+    }
+    if (options.user_id >= 0) {
+        throw std::invalid_argument("run_process runs no child as another user on Windows");
     }
     const OwnedHandle in(open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING));
     OutputChannel out(out_capture);
@@ -454,12 +458,24 @@ bool connect(const OutputChannel& channel, int fd)
     return file_fd >= 0 && dup2(file_fd, fd) >= 0;
 }
 
+/// In the child, between fork and execve: becomes the user `user_id` if it
+/// is not -1.
+bool become_user(int user_id)
+{
+    if (user_id < 0) {
+        return true;
+    }
+    const auto id = static_cast<uid_t>(user_id);
+    return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(id)) == 0 && setuid(id) == 0;
+}
+
 int start_and_wait(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& working_dir, const std::vector<std::string>& environment,
+                   const std::filesystem::path& working_dir, const ProcessOptions& options,
                    Capture& out_capture, Capture& err_capture)
 {
     // Everything the child needs is prepared before fork: in between fork
     // and execve the child makes nothing but system calls.
+    const std::vector<std::string>& environment = options.environment;
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     const std::vector<char*> argv = pointers_to(words);
@@ -488,7 +504,7 @@ int start_and_wait(const std::filesystem::path& program, const std::vector<std::
     if (pid == 0) {
         const int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (in_fd >= 0 && dup2(in_fd, 0) >= 0 && connect(out, 1) && connect(err, 2) &&
-            chdir(dir_text.c_str()) == 0) {
+            chdir(dir_text.c_str()) == 0 && become_user(options.user_id)) {
             execve(argv[0], argv.data(), envp.data());
         }
         const int child_errno = errno;
@@ -567,7 +583,7 @@ ProcessResult run_process(const std::filesystem::path& program, const std::vecto
     Capture err{options.stderr_target, capture_dir / "stderr.bin", {}};
 
     ProcessResult result;
-    result.exit_code = start_and_wait(program_path, arguments, working_dir, options.environment, out, err);
+    result.exit_code = start_and_wait(program_path, arguments, working_dir, options, out, err);
     for (Capture* capture : {&out, &err}) {
         if (capture->target == StreamTarget::File) {
             capture->bytes = read_whole_file(capture->file);

@@ -43,6 +43,9 @@ struct ProcessOptions {
     StreamTarget stderr_target = StreamTarget::File;
     std::vector<std::string> environment;  // NAME=value settings that replace or add to the inherited
                                            // environment (POSIX only)
+    int user_id = -1;  // POSIX only, and only for root: the child runs as this user ID, with a group ID
+                       // of the same number and no other groups; the capture files are opened before
+                       // the switch. -1 keeps this process's own.
 };
 
 /// The ANSI code page of this process and of the children it starts, in

@@ -141,8 +141,9 @@ struct ExpandedSizes {
     std::uint64_t payload_size = 0;  // bytes the token stream expanded to, any FRBM header not counted
 
     /// Whether the stream gave the length that the header records; if not,
-    /// the file was cut short or damaged.
-    bool agree() const { return (payload_size & 0xFFFF) == data_size; }
+    /// the file was cut short or damaged. A payload longer than any
+    /// compression makes never agrees, whatever its low 16 bits.
+    bool agree() const { return payload_size <= MAX_PACK_INPUT_SIZE && (payload_size & 0xFFFF) == data_size; }
 };
 
 /// Expands the NOLT file `input` onto `output`, rebuilding an FRBM header
