@@ -50,8 +50,9 @@ const UNEXPECTED_READING = 'Error: an unexpected error occurred.';
 // {unreadable: true} for a file that the browser could not read.
 const inputs = new Map();
 
+// The module calls ready() once its WebAssembly is instantiated and set up.
 const runtimeReady = new Promise((resolve) => {
-    Module['onRuntimeInitialized'] = resolve;
+    ready = resolve;
 });
 
 /// The lines of a text of texts.cpp, each beside its reading.
