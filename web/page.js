@@ -28,10 +28,14 @@ function bytesText(count) {
 }
 
 /// The name of a result: the input's name with its last extension, if it
-/// has one, replaced by that of what was made.
+/// has one, replaced by that of what was made. It is a file's name, never a
+/// path: a slash or a backslash in it (a Linux file may have one) would put
+/// the result into a folder, on Windows or when the zip is unpacked, and
+/// becomes "_".
 function outputName(inputName, kind) {
-    const dot = inputName.lastIndexOf('.');
-    return (dot > 0 ? inputName.slice(0, dot) : inputName) + EXTENSIONS[kind];
+    const name = inputName.replace(/[\\/]/g, '_');
+    const dot = name.lastIndexOf('.');
+    return (dot > 0 ? name.slice(0, dot) : name) + EXTENSIONS[kind];
 }
 
 function showProgress() {

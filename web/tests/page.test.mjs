@@ -212,7 +212,7 @@ async function result(page, entry) {
 
 /// The name that a result of `input` by `switchLetter` is downloaded as.
 function expectedName(input, switchLetter) {
-    const base = path.basename(input);
+    const base = path.basename(input).replaceAll('\\', '_');
     const dot = base.lastIndexOf('.');
     const stem = dot > 0 ? base.slice(0, dot) : base;
     if (switchLetter !== 'd') {
@@ -369,6 +369,7 @@ test('results download under the names of their inputs, one by one and all at on
             ['two.dots.nlt', 'runs-4KiB.nlt', 'd', 'two.dots.bin'],
             ['noext', 'random-4KiB.bin', 'f', 'noext.nlt'],
             ['マップ.bin', 'tiles-4KiB.bin', 'f', 'マップ.nlt'],
+            ['back\\slash.bin', 'tiles-4KiB.bin', 'f', 'back_slash.nlt'],
             ['refused.bin', 'english-4KiB.bin', 'c', null],
         ];
         const files = copies(Object.fromEntries(cases.map(([name, source]) => [name, source])));
@@ -393,7 +394,8 @@ test('results download under the names of their inputs, one by one and all at on
         await download.saveAs(archive);
         const entries = unzipped(archive);
         assert.deepEqual(entries.map((entry) => entry.name),
-            ['map.nlt', 'map (2).nlt', 'title.frb', 'font.bin', 'two.dots.bin', 'noext.nlt', 'マップ.nlt']);
+            ['map.nlt', 'map (2).nlt', 'title.frb', 'font.bin', 'two.dots.bin', 'noext.nlt', 'マップ.nlt',
+             'back_slash.nlt']);
         for (const [index, entry] of entries.entries()) {
             assert.ok(Buffer.compare(entry.bytes, results[index].bytes) === 0, entry.name);
         }
