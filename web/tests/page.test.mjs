@@ -8,7 +8,8 @@
 //   TORVIK_WEB_INPUTS=build/web/tests/torvik_web_inputs node --test page.test.mjs
 //
 // TORVIK_CHROMIUM names the browser where it is not on the PATH as
-// chromium; TORVIK_WEB_OUTPUT is where the screenshots go. Every test fails
+// chromium; TORVIK_WEB_OUTPUT is the folder that keeps the screenshots
+// (without it they go with the test's temporary folder). Every test fails
 // on any request that the page makes for anything but itself, and on any
 // error that its scripts raise.
 import assert from 'node:assert/strict';
@@ -22,18 +23,16 @@ import {pathToFileURL} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
-function required(name) {
-    const value = process.env[name];
-    if (!value) {
-        throw new Error(`${name} must name ${name === 'TORVIK_EXE' ? 'the native tool' : name === 'TORVIK_WEB_PAGE'
-            ? 'the built page' : 'the input maker'}`);
+function required(name, what) {
+    if (!process.env[name]) {
+        throw new Error(`${name} must name ${what}`);
     }
-    return path.resolve(value);
+    return path.resolve(process.env[name]);
 }
 
-const TOOL = required('TORVIK_EXE');
-const PAGE = required('TORVIK_WEB_PAGE');
-const MAKER = required('TORVIK_WEB_INPUTS');
+const TOOL = required('TORVIK_EXE', 'the native tool');
+const PAGE = required('TORVIK_WEB_PAGE', 'the page built by emscripten');
+const MAKER = required('TORVIK_WEB_INPUTS', 'the maker of the input files, torvik_web_inputs');
 const WORK = fs.mkdtempSync(path.join(os.tmpdir(), 'torvik-web-'));
 const OUTPUT = process.env.TORVIK_WEB_OUTPUT || WORK;
 const INPUTS = path.join(WORK, 'inputs');
@@ -482,13 +481,17 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     const {nodes} = await session.send('Accessibility.getFullAXTree');
     const controls = nodes.filter((node) => ['button', 'link', 'combobox', 'textbox']
         .includes(node.role?.value) && !node.ignored);
-    assert.ok(controls.length >= 9, `controls found: ${controls.length}`);
     for (const control of controls) {
         assert.ok(control.name?.value?.trim(), `a ${control.role.value} without a name`);
     }
-    const names = controls.map((control) => control.name.value);
-    assert.ok(names.includes('Switch for english-4KiB.nlt'), names.join(', '));
-    assert.ok(names.includes('ID for english-4KiB.nlt'), names.join(', '));
+    // Each file's controls say which file they belong to.
+    const names = new Set(controls.map((control) => `${control.role.value}: ${control.name.value}`));
+    for (const wanted of ['button: Files to convert', 'button: Download all (.zip)', 'button: Clear the list',
+                          'combobox: Switch for english-4KiB.frb', 'textbox: ID for english-4KiB.frb',
+                          'link: Download english-4KiB.nlt', 'combobox: Switch for english-4KiB.nlt',
+                          'textbox: ID for english-4KiB.nlt', 'link: Download english-4KiB.bin']) {
+        assert.ok(names.has(wanted), `${wanted} is not among ${[...names].join(', ')}`);
+    }
     done();
 });
 
