@@ -51,7 +51,8 @@ function showProgress() {
             (all.length === 1 ? ' file' : ' files') + ' converted' +
             (made < all.length ? ', ' + (all.length - made) + ' refused.' : '.');
     }
-    downloadAll.disabled = !all.some((entry) => entry.output);
+    // Only results that match their switch and ID go into the zip.
+    downloadAll.disabled = waiting > 0 || !all.some((entry) => entry.output);
     clearButton.disabled = all.length === 0;
 }
 
@@ -75,6 +76,9 @@ function ask(id, entry) {
     entry.job += 1;
     entry.item.dataset.state = 'working';
     entry.item.setAttribute('aria-busy', 'true');
+    // The result shown is no longer what the switch and the ID say: it can
+    // be read until the new one comes, but not downloaded.
+    entry.item.querySelector('.download').removeAttribute('href');
     waiting += 1;
     worker.postMessage({type: 'convert', entry: id, job: entry.job, mode: entry.mode.value, idText: entry.id.value});
     showProgress();

@@ -462,8 +462,9 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     await tabTo('.result input.id');
     await page.keyboard.press('Control+A');
     await page.keyboard.type('12');
-    await tabTo('.result a.download');
+    // As a person waits for the new result before downloading it.
     await settled(entry);
+    await tabTo('.result a.download');
     const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
     assertSame({said: await shownLines(entry.locator('.outcome .said')), name: download.suggestedFilename(),
                 bytes: fs.readFileSync(await download.path())}, input, 'f12');
