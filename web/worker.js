@@ -181,7 +181,7 @@ function unpack(bytes, id) {
         return {said: [refusal(expanded.status)], output: null};
     }
     const said = [line('out', _torvik_web_expanded_size(header.dataSize),
-                       'Expanded size: ' + header.dataSize + ' bytes')];
+                       'Expanded size, as the header records it: ' + header.dataSize + ' bytes')];
     // The stream ended early or ran on: the file was cut short or damaged.
     // The tool warns, and still succeeds with what the stream gave.
     if (!expanded.agree) {
