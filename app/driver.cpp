@@ -5,6 +5,7 @@
 #include "failure.hpp"
 #include "files.hpp"
 #include "messages.hpp"
+#include "output_id.hpp"
 #include "torvik/nolt/container.hpp"
 
 #include <cstdint>
@@ -45,28 +46,6 @@ std::optional<Switch> switch_of(char letter)
         }
     }
     return std::nullopt;
-}
-
-/// The ID text after the switch letter as an ID: 0 for an empty text, the
-/// decimal value of a text of ASCII digits alone (leading zeros allowed,
-/// any number of digits) up to 65535; nothing for a larger value or a text
-/// with any other byte, a sign, a space or a full-width digit among them.
-std::optional<std::uint16_t> parse_output_id(std::string_view text)
-{
-    constexpr std::uint32_t MAX_OUTPUT_ID = 65535;
-    std::uint32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-        // Beyond this no digit can bring it back; stopping here keeps a
-        // long digit string from overflowing.
-        if (value > MAX_OUTPUT_ID) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<std::uint16_t>(value);
 }
 
 /// An argument as it is judged: ASCII characters as they are, and any

@@ -130,7 +130,7 @@ public:
     void write(std::span<const std::uint8_t> bytes) override
     {
         if (total_ < capacity_) {
-            const std::size_t count = std::min<std::uint64_t>(bytes.size(), capacity_ - total_);
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), capacity_ - total_));
             std::copy_n(bytes.begin(), count, output_ + total_);
         }
         total_ += bytes.size();
