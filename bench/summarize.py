@@ -6,7 +6,10 @@ standard input when it is "-" or left out) and prints one table row per input
 with the throughput of every codec and the compressed sizes, then the
 geometric-mean throughput of torvik's encoder against zlib at level 9 and of
 torvik's decoder against zlib's uncompress, over the inputs that have both,
-and again without the kinds that are mostly runs of one byte (zeros, runs).
+again without the kinds that are mostly runs of one byte (zeros, runs), and
+once more over the 4 KiB inputs of the other kinds; last, the smallest
+stream (Parse::Smallest) against the default one, input by input: its size
+and its encoding time.
 
 Throughput is uncompressed bytes per second, in MiB/s (2^20 bytes), the unit
 that Google Benchmark's own "M/s" stands for. When the run had repetitions,
@@ -22,6 +25,7 @@ import sys
 # Benchmark names are CODEC/KIND/SIZE; these are the codecs, in table order.
 CODECS = [
     ("torvik_encode", "torvik encode"),
+    ("torvik_smallest", "torvik smallest"),
     ("zlib_compress_6", "zlib -6"),
     ("zlib_compress_9", "zlib -9"),
     ("torvik_decode", "torvik decode"),
@@ -31,6 +35,7 @@ CODECS = [
 # streams as torvik_encode and zlib_compress_9 write.
 SIZE_COLUMNS = [
     ("torvik_encode", "torvik bytes"),
+    ("torvik_smallest", "torvik smallest bytes"),
     ("zlib_compress_6", "zlib -6 bytes"),
     ("zlib_compress_9", "zlib -9 bytes"),
 ]
@@ -45,6 +50,8 @@ MIB = 1024 * 1024
 # them, for ordinary data alone.
 RUN_KINDS = ("zeros", "runs")
 WITHOUT_RUNS_TITLE = ", without " + " and ".join(RUN_KINDS)
+# The small inputs of ordinary data, where most of this platform's assets lie.
+SMALL_TITLE = ", 4 KiB inputs" + WITHOUT_RUNS_TITLE
 
 
 def load_results(document):
@@ -89,6 +96,11 @@ def input_bytes(input_name):
 def is_run_kind(input_name):
     """Whether "zeros/4KiB" and the like is of one of RUN_KINDS."""
     return input_name.partition("/")[0] in RUN_KINDS
+
+
+def is_small(input_name):
+    """Whether "english/4KiB" and the like is one of the 4 KiB inputs."""
+    return input_bytes(input_name) == 4096
 
 
 def geomean(values):
@@ -136,8 +148,10 @@ def markdown(document):
         lines.append("| " + " | ".join(row) + " |")
 
     lines.append("")
+    ordinary = [name for name in inputs if not is_run_kind(name)]
+    subsets = (("", inputs), (WITHOUT_RUNS_TITLE, ordinary), (SMALL_TITLE, [name for name in ordinary if is_small(name)]))
     for ours, theirs, title in COMPARISONS:
-        for subset, chosen in (("", inputs), (WITHOUT_RUNS_TITLE, [name for name in inputs if not is_run_kind(name)])):
+        for subset, chosen in subsets:
             pairs = [
                 (results[(ours, name)]["rate"], results[(theirs, name)]["rate"])
                 for name in chosen
@@ -152,7 +166,42 @@ def markdown(document):
                 f"- {title}{subset}: geometric mean {ours_mean / MIB:.1f} vs {theirs_mean / MIB:.1f} MiB/s, "
                 f"ratio {ours_mean / theirs_mean:.2f} over {len(pairs)} inputs"
             )
+    lines += smallest_table(results, inputs)
     return "\n".join(lines) + "\n"
+
+
+def smallest_table(results, inputs):
+    """The smallest stream against the default one, by input; nothing when not measured."""
+    rows = [
+        (name, results[("torvik_encode", name)], results[("torvik_smallest", name)])
+        for name in inputs
+        if results.get(("torvik_encode", name)) and results.get(("torvik_smallest", name))
+    ]
+    if not rows:
+        return []
+    lines = [
+        "",
+        "| input | default bytes | smallest bytes | smaller by | smallest MiB/s | its time / default's |",
+        "|---|---:|---:|---:|---:|---:|",
+    ]
+    savings = []
+    times = []
+    for name, default, smallest in rows:
+        saving = 1 - smallest["compressed"] / default["compressed"]
+        time_ratio = default["rate"] / smallest["rate"]
+        savings.append(saving)
+        times.append(time_ratio)
+        lines.append(
+            f"| {name} | {int(default['compressed']):,} | {int(smallest['compressed']):,} | {saving * 100:.2f} % "
+            f"| {smallest['rate'] / MIB:.1f} | {time_ratio:.2f} |"
+        )
+    lines += [
+        "",
+        f"- smallest stream: {statistics.mean(savings) * 100:.2f} % smaller on average, at most "
+        f"{max(savings) * 100:.2f} %, over {len(rows)} inputs; its encoding takes {geomean(times):.2f} times "
+        "the default's (geometric mean)",
+    ]
+    return lines
 
 
 def main():

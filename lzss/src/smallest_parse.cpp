@@ -16,7 +16,10 @@ constexpr std::size_t GROUP_ITEMS = 8;
 constexpr std::size_t COST_RING = 32;
 static_assert(COST_RING > static_cast<std::size_t>(MAX_MATCH) && (COST_RING & (COST_RING - 1)) == 0);
 
-using PhaseCosts = std::array<std::uint32_t, GROUP_ITEMS>;
+// Signed, so that the loops over the eight states compile into vector
+// compares (which are signed only, in the oldest vector instructions); a
+// stream of n bytes costs far less than 2^31.
+using PhaseCosts = std::array<std::int32_t, GROUP_ITEMS>;
 
 }  // namespace
 
@@ -36,7 +39,8 @@ std::vector<std::uint8_t> smallest_parse(std::span<const std::uint8_t> longest)
         // first, then each reference from the shortest up, so that a tie
         // goes to the longer item.
         PhaseCosts best = cost[(d + 1) % COST_RING];
-        std::array<std::uint8_t, GROUP_ITEMS> best_length{};
+        // Lengths as wide as the costs, for the same reason.
+        PhaseCosts best_length{};
         for (std::size_t next = 0; next < GROUP_ITEMS; ++next) {
             best[next] += 1;
             best_length[next] = 1;
@@ -44,18 +48,18 @@ std::vector<std::uint8_t> smallest_parse(std::span<const std::uint8_t> longest)
         for (int length = MIN_MATCH; length <= longest[d]; ++length) {
             const PhaseCosts& after = cost[(d + static_cast<std::size_t>(length)) % COST_RING];
             for (std::size_t next = 0; next < GROUP_ITEMS; ++next) {
-                const std::uint32_t bytes = after[next] + 2;
+                const std::int32_t bytes = after[next] + 2;
                 const bool better = bytes <= best[next];
                 best[next] = better ? bytes : best[next];
-                best_length[next] = better ? static_cast<std::uint8_t>(length) : best_length[next];
+                best_length[next] = better ? length : best_length[next];
             }
         }
         PhaseCosts& here = cost[d % COST_RING];
         for (std::size_t before = 0; before < GROUP_ITEMS; ++before) {
             const std::size_t next = (before + 1) % GROUP_ITEMS;
             // The first item of a group brings its flag byte.
-            here[before] = best[next] + (before == 0 ? 1U : 0U);
-            choice[d][before] = best_length[next];
+            here[before] = best[next] + (before == 0 ? 1 : 0);
+            choice[d][before] = static_cast<std::uint8_t>(best_length[next]);
         }
     }
 
