@@ -158,7 +158,7 @@ std::array<Match, 2> MatchTrees::tree_insert_two(int pos)
     return {found, end_walk(second, second_pos)};
 }
 
-MatchTrees::Walk MatchTrees::begin_walk(int pos)
+inline MatchTrees::Walk MatchTrees::begin_walk(int pos)
 {
     const std::uint64_t key_prefix = ordered_prefix(&window_[static_cast<std::size_t>(pos)]);
     prefix_[static_cast<std::size_t>(pos)] = key_prefix;
@@ -216,7 +216,7 @@ inline void MatchTrees::visit(Walk& walk, int pos) const
     walk.next = key[length] > other[length] ? right : left;
 }
 
-Match MatchTrees::end_walk(const Walk& walk, int pos)
+inline Match MatchTrees::end_walk(const Walk& walk, int pos)
 {
     const Match found{walk.best_pos, 8 - walk.best_shortfall};
     if (found.length == MAX_MATCH) {

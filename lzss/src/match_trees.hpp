@@ -212,7 +212,7 @@ private:
     /// a whole, if there is one: that run is settled first.
     Match insert_into_tree(int pos);
     /// Sets up the walk that inserts `pos`.
-    Walk begin_walk(int pos);
+    inline Walk begin_walk(int pos);
     /// Visits walk.next, which is a node, on the way down from `pos`: takes
     /// the better of its match and the best so far, and chooses the child
     /// to visit next, or ends the walk at a full match.
@@ -220,7 +220,7 @@ private:
     /// Links `pos` in where the walk ended, as a new leaf or in the place of
     /// the node with the same string, and returns what it found, keeping the
     /// record of the last insertion.
-    Match end_walk(const Walk& walk, int pos);
+    inline Match end_walk(const Walk& walk, int pos);
     /// tree_remove for a position that may be in a tree.
     void remove_from_tree(int pos);
     /// The insertion shortcut for a string that a known node already holds;
@@ -250,9 +250,9 @@ private:
     }
 
     const Window& window_;
-    // Both children of a node side by side, indexed by the comparison's
-    // outcome, so the walk down picks a direction without a branch. Entries
-    // WINDOW_SIZE + 1 on are the roots; only their right links are used.
+    // Both children of a node side by side, so that one line holds both.
+    // Entries WINDOW_SIZE + 1 on are the roots; only their right links are
+    // used.
     std::array<std::array<Link, 2>, WINDOW_SIZE + 257> child_{};
     std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
     // Bytes 1-8 of each node's string as one number whose order is the
