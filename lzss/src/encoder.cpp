@@ -26,6 +26,44 @@ constexpr std::size_t IO_BLOCK = detail::IO_BLOCK_SIZE;
 // before the item that begins at its position had read it.
 static_assert(IO_BLOCK <= static_cast<std::size_t>(WINDOW_SIZE));
 
+/// The group of items being built: its flag byte, then up to eight items of
+/// one or two bytes.
+struct Group {
+    std::array<std::uint8_t, 1 + 8 * 2> bytes{};  // flag byte, then the items
+    int fill = 1;                                 // bytes in use, flag byte included
+    std::uint8_t flag_mask = 1;                   // flag bit of the next item; 0 once the group is full
+
+    void add_literal(std::uint8_t byte)
+    {
+        bytes[0] |= flag_mask;
+        bytes[static_cast<std::size_t>(fill++)] = byte;
+        flag_mask = static_cast<std::uint8_t>(flag_mask << 1);
+    }
+
+    void add_reference(int position, int length)
+    {
+        bytes[static_cast<std::size_t>(fill++)] = static_cast<std::uint8_t>(position & 0xFF);
+        bytes[static_cast<std::size_t>(fill++)] =
+            static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (length - MIN_MATCH));
+        flag_mask = static_cast<std::uint8_t>(flag_mask << 1);
+    }
+
+    /// The item from what the insertion of its first position found, cut
+    /// to `limit` bytes; returns the bytes it covers.
+    int add_item(const MatchWindow::Found& found, int limit)
+    {
+        const int length = std::min(static_cast<int>(found.length), limit);
+        if (length < MIN_MATCH) {
+            add_literal(found.byte);
+            return 1;
+        }
+        add_reference(found.position, length);
+        return length;
+    }
+
+    bool full() const { return flag_mask == 0; }
+};
+
 /// One coding run. The state is that of the format's description: the
 /// window with look-ahead and coded bytes, the trees over it, and the group
 /// of items being built.
@@ -49,16 +87,17 @@ private:
     /// insertion found, then the items of the smallest stream.
     void encode_smallest();
 
+    /// Adds items, each from what the insertion of its first position
+    /// found, as long as the bytes they may cover have all been slid in.
+    void take_slid_items();
     /// Adds the item for the current position to the group, from what its
     /// insertion found, and returns the bytes it covers: 1 for a literal,
     /// the length of a reference.
     int add_item();
-    void add_literal(std::uint8_t byte);
-    void add_reference(int position, int length);
-    /// Counts the item just added in its group, and writes the group once
-    /// it holds eight.
-    void end_item();
-    void end_group();
+    /// Writes `group` once it holds eight items.
+    void end_item(Group& group);
+    /// Writes `group` and begins the next one there.
+    void end_group(Group& group);
     /// Reports progress once the input count has passed the next step.
     void count_progress();
     /// Takes up to `step` bytes in behind the look-ahead, reading the
@@ -79,10 +118,7 @@ private:
     int unclaimed_ = 0;        // bytes slid in already that no item has taken in yet
     bool ended_ = false;       // the source has ended, and the window has finished
 
-    // Flag byte, then up to eight items of one or two bytes.
-    std::array<std::uint8_t, 1 + 8 * 2> code_buffer_{};
-    int code_fill_ = 1;            // bytes of code_buffer_ in use, flag byte included
-    std::uint8_t flag_mask_ = 1;   // flag bit of the next item; 0 once the group is full
+    Group group_;                  // the items not yet written
     int lookahead_len_ = 0;        // uncoded bytes from the current position on
     std::uint64_t next_progress_ = 0;  // report progress once bytes_in exceeds this
     EncodeStats stats_{};
@@ -124,6 +160,13 @@ bool Encoder::start()
 void Encoder::encode_greedy()
 {
     while (lookahead_len_ > 0) {
+        // While all the bytes that the next item may cover are slid in
+        // already, the items take them without a read, in a loop of their
+        // own.
+        if (unclaimed_ >= MAX_MATCH) {
+            take_slid_items();
+            continue;
+        }
         const int step = add_item();
         const int arrived = refill(step);
         stats_.bytes_in += static_cast<std::uint64_t>(arrived);
@@ -175,10 +218,11 @@ void Encoder::encode_smallest()
     for (const std::uint8_t length : items) {
         const MatchWindow::Found& here = found[covered];
         if (length == 1) {
-            add_literal(here.byte);
+            group_.add_literal(here.byte);
         } else {
-            add_reference(here.position, length);
+            group_.add_reference(here.position, length);
         }
+        end_item(group_);
         covered += length;
         stats_.bytes_in = std::min<std::uint64_t>(total_in, MAX_MATCH + covered);
         count_progress();
@@ -186,49 +230,66 @@ void Encoder::encode_smallest()
     stats_.bytes_in = total_in;
 }
 
+void Encoder::take_slid_items()
+{
+    // The state in locals: every byte stored into the group might, for all
+    // the compiler knows, change a member.
+    int cur = cur_pos_;
+    int unclaimed = unclaimed_;
+    std::uint64_t bytes_in = stats_.bytes_in;
+    Group group = group_;
+    while (unclaimed >= MAX_MATCH) {
+        // The input goes on behind these bytes, so the look-ahead is whole
+        // and no match needs to be cut.
+        const MatchWindow::Found found = window_.found(cur);
+        int step = 1;
+        if (found.length < MIN_MATCH) {
+            group.add_literal(found.byte);
+        } else {
+            group.add_reference(found.position, found.length);
+            step = found.length;
+        }
+        end_item(group);
+        unclaimed -= step;
+        cur = (cur + step) & POSITION_MASK;
+        bytes_in += static_cast<std::uint64_t>(step);
+        if (bytes_in > next_progress_) {
+            stats_.bytes_in = bytes_in;
+            observer_.progress(bytes_in);
+            next_progress_ += PROGRESS_STEP;
+        }
+    }
+    cur_pos_ = cur;
+    unclaimed_ = unclaimed;
+    stats_.bytes_in = bytes_in;
+    group_ = group;
+}
+
 int Encoder::add_item()
 {
-    const MatchWindow::Found found = window_.found(cur_pos_);
     // A match may reach past the end of the input into stale window bytes;
     // the item keeps to the data that is really there.
-    const int length = std::min(static_cast<int>(found.length), lookahead_len_);
-    if (length < MIN_MATCH) {
-        add_literal(found.byte);
-        return 1;
-    }
-    add_reference(found.position, length);
-    return length;
+    const int step = group_.add_item(window_.found(cur_pos_), lookahead_len_);
+    end_item(group_);
+    return step;
 }
 
-void Encoder::add_literal(std::uint8_t byte)
+void Encoder::end_item(Group& group)
 {
-    code_buffer_[0] |= flag_mask_;
-    code_buffer_[at(code_fill_++)] = byte;
-    end_item();
-}
-
-void Encoder::add_reference(int position, int length)
-{
-    code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(position & 0xFF);
-    code_buffer_[at(code_fill_++)] = static_cast<std::uint8_t>(((position >> 4) & 0xF0) | (length - MIN_MATCH));
-    end_item();
-}
-
-void Encoder::end_item()
-{
-    flag_mask_ = static_cast<std::uint8_t>(flag_mask_ << 1);
-    if (flag_mask_ == 0) {
-        end_group();
+    if (group.full()) {
+        end_group(group);
     }
 }
 
-void Encoder::end_group()
+void Encoder::end_group(Group& group)
 {
-    out_.put(std::span(code_buffer_).first(at(code_fill_)));
-    stats_.code_bytes_out += static_cast<std::uint64_t>(code_fill_);
-    code_buffer_[0] = 0;
-    code_fill_ = 1;
-    flag_mask_ = 1;
+    out_.put(std::span(group.bytes).first(at(group.fill)));
+    stats_.code_bytes_out += static_cast<std::uint64_t>(group.fill);
+    // Item bytes are written before they are read: only the flag byte
+    // starts again from zero.
+    group.bytes[0] = 0;
+    group.fill = 1;
+    group.flag_mask = 1;
 }
 
 void Encoder::count_progress()
@@ -266,8 +327,8 @@ int Encoder::refill(int step)
 
 void Encoder::finish_run()
 {
-    if (code_fill_ > 1) {
-        end_group();
+    if (group_.fill > 1) {
+        end_group(group_);
     }
     out_.flush();
     observer_.finished(stats_);
