@@ -29,6 +29,27 @@ int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
     return a[MAX_MATCH - 1] == b[MAX_MATCH - 1] ? MAX_MATCH : MAX_MATCH - 1;
 }
 
+/// `right` where `key` is greater than `node`, else `left`: the child that
+/// a walk goes on to, chosen by the comparison of bytes 1-8. This is the
+/// link on which the next visit's loads wait, so it is a conditional move
+/// straight after the comparison where the compiler lets one be written,
+/// which shortens each visit by about three steps; elsewhere a mask does
+/// the same. A branch would be mispredicted half the time, and compilers
+/// make one of a conditional expression here.
+inline int child_by_order(int left, int right, std::uint64_t key, std::uint64_t node)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("cmpq %[node], %[key]\n\t"
+        "cmova %[right], %[left]"
+        : [left] "+r"(left)
+        : [key] "r"(key), [node] "r"(node), [right] "r"(right)
+        : "cc");
+    return left;
+#else
+    return left ^ ((left ^ right) & -static_cast<int>(node < key));
+#endif
+}
+
 /// Bytes 1-8 of the string at `string`, the first of them most significant.
 std::uint64_t ordered_prefix(const std::uint8_t* string)
 {
@@ -193,11 +214,7 @@ inline void MatchTrees::visit(Walk& walk, int pos) const
         // bytes long, the first byte included. (63 - n is written 63 ^ n,
         // which the compiler knows as a bit scan from the top.)
         take((std::countl_zero(walk.key_prefix ^ node_prefix) ^ 63) >> 3);
-        // Which child, by a mask made from the comparison's carry: a branch
-        // would be mispredicted half the time, and a conditional
-        // expression is compiled into one.
-        const int to_right = -static_cast<int>(node_prefix < walk.key_prefix);
-        walk.next = left ^ ((left ^ right) & to_right);
+        walk.next = child_by_order(left, right, walk.key_prefix, node_prefix);
         return;
     }
     // Bytes 1-8 are equal, which is rare: the rest byte by byte.
