@@ -13,7 +13,10 @@ and its encoding time.
 
 Throughput is uncompressed bytes per second, in MiB/s (2^20 bytes), the unit
 that Google Benchmark's own "M/s" stands for. When the run had repetitions,
-the median of each benchmark is used.
+the median of each benchmark is used; given several runs of one build, the
+median over the runs. With --then, the runs of another build (an earlier
+commit, say), made in turns with these, are set beside them: torvik's
+encoder and decoder, now against then, input by input.
 """
 
 import argparse
@@ -54,8 +57,8 @@ WITHOUT_RUNS_TITLE = ", without " + " and ".join(RUN_KINDS)
 SMALL_TITLE = ", 4 KiB inputs" + WITHOUT_RUNS_TITLE
 
 
-def load_results(document):
-    """{(codec, input): {"rate": bytes/s, "compressed": bytes}}, and the inputs in run order."""
+def load_run(document):
+    """{(codec, input): {"rate": bytes/s, "compressed": bytes} or None}, and the inputs in run order."""
     samples = {}  # (codec, input) -> its measured runs
     medians = {}
     inputs = []
@@ -84,6 +87,25 @@ def load_results(document):
             "compressed": runs[0]["compressed"],
         }
     results.update(medians)  # Google Benchmark's own median, or a failure
+    return results, inputs
+
+
+def load_results(documents):
+    """load_run's results over several runs of one build: the median rate of each benchmark."""
+    runs = [load_run(document) for document in documents]
+    inputs = []
+    for _, run_inputs in runs:
+        inputs += [name for name in run_inputs if name not in inputs]
+    results = {}
+    for key in {key for run, _ in runs for key in run}:
+        measured = [run.get(key) for run, _ in runs if key in run]
+        if any(result is None for result in measured):
+            results[key] = None  # a failure in any run
+            continue
+        results[key] = {
+            "rate": statistics.median(result["rate"] for result in measured),
+            "compressed": measured[0]["compressed"],
+        }
     return results, inputs
 
 
@@ -119,13 +141,15 @@ def size_text(result):
     return f"{int(result['compressed']):,}"
 
 
-def markdown(document):
-    results, inputs = load_results(document)
+def markdown(documents, then_documents=()):
+    results, inputs = load_results(documents)
     if not inputs:
         raise SystemExit("summarize.py: no torvik_bench results in the input")
 
     lines = []
-    context = document.get("context", {})
+    if len(documents) > 1:
+        lines += [f"Medians over {len(documents)} runs.", ""]
+    context = documents[0].get("context", {})
     if context:
         about = [context.get("date", ""), f"{context.get('num_cpus', '?')} CPUs"]
         if context.get("mhz_per_cpu"):
@@ -167,7 +191,38 @@ def markdown(document):
                 f"ratio {ours_mean / theirs_mean:.2f} over {len(pairs)} inputs"
             )
     lines += smallest_table(results, inputs)
+    if then_documents:
+        lines += then_table(results, inputs, load_results(then_documents)[0])
     return "\n".join(lines) + "\n"
+
+
+def then_table(results, inputs, then):
+    """torvik's encoder and decoder against another build's, input by input."""
+    codecs = [("torvik_encode", "encode"), ("torvik_decode", "decode")]
+    header = ["input"]
+    for _, title in codecs:
+        header += [f"{title} then MiB/s", f"{title} now MiB/s", "now / then"]
+    lines = ["", "| " + " | ".join(header) + " |", "|" + "|".join(["---"] + ["---:"] * (len(header) - 1)) + "|"]
+    ratios = {codec: {} for codec, _ in codecs}
+    for name in inputs:
+        row = [name]
+        for codec, _ in codecs:
+            now, before = results.get((codec, name)), then.get((codec, name))
+            if not now or not before:
+                row += ["-", "-", "-"]
+                continue
+            ratios[codec][name] = now["rate"] / before["rate"]
+            row += [f"{before['rate'] / MIB:.1f}", f"{now['rate'] / MIB:.1f}", f"{ratios[codec][name]:.2f}"]
+        lines.append("| " + " | ".join(row) + " |")
+    lines.append("")
+    ordinary = [name for name in inputs if not is_run_kind(name)]
+    subsets = (("", inputs), (WITHOUT_RUNS_TITLE, ordinary), (SMALL_TITLE, [name for name in ordinary if is_small(name)]))
+    for codec, title in codecs:
+        for subset, chosen in subsets:
+            values = [ratios[codec][name] for name in chosen if name in ratios[codec]]
+            if values:
+                lines.append(f"- {title}, now against then{subset}: geometric mean {geomean(values):.2f} over {len(values)} inputs")
+    return lines
 
 
 def smallest_table(results, inputs):
@@ -204,17 +259,25 @@ def smallest_table(results, inputs):
     return lines
 
 
+def read_documents(names):
+    documents = []
+    for name in names:
+        if name == "-":
+            documents.append(json.load(sys.stdin))
+        else:
+            with open(name, encoding="utf-8") as file:
+                documents.append(json.load(file))
+    return documents
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("json", nargs="?", default="-",
-                        help="torvik_bench --benchmark_format=json output ('-' for standard input)")
+    parser.add_argument("json", nargs="*", default=["-"],
+                        help="torvik_bench --benchmark_format=json output, one file per run ('-' for standard input)")
+    parser.add_argument("--then", nargs="+", default=[], metavar="JSON",
+                        help="runs of another build, to set beside these")
     arguments = parser.parse_args()
-    if arguments.json == "-":
-        document = json.load(sys.stdin)
-    else:
-        with open(arguments.json, encoding="utf-8") as file:
-            document = json.load(file)
-    sys.stdout.write(markdown(document))
+    sys.stdout.write(markdown(read_documents(arguments.json), read_documents(arguments.then)))
 
 
 if __name__ == "__main__":
