@@ -15,6 +15,12 @@
 // over a literal: a fixed rule, so that the same input always gives the
 // same stream, and the choice of the one-pass encoder wherever it is no
 // worse.
+//
+// The eight states of an offset never differ by more than one byte (the
+// same items cost the same but for where the groups begin), so each
+// offset's costs are kept as the least of them and a bit per state that
+// costs one more; the best reference over all its lengths is then found
+// with a few tests of whole offsets rather than of each state.
 #pragma once
 
 #include <cstdint>
