@@ -174,7 +174,8 @@ std::array<Match, 2> MatchTrees::tree_insert_two(int pos)
     while (second.next != NO_NODE) {
         visit(second, second_pos);
     }
-    // The first insertion is not the last one: its record is not kept.
+    // Linked in in their order, so that the record of the last insertion
+    // is the second's.
     const Match found = end_walk(first, pos);
     return {found, end_walk(second, second_pos)};
 }
@@ -240,7 +241,8 @@ inline Match MatchTrees::end_walk(const Walk& walk, int pos)
         replace_node(found.position, pos);
     } else {
         // The way from the last node down, found once more: a walk keeps
-        // no direction from visit to visit.
+        // no direction from visit to visit. A root entry, where the tree
+        // was empty, hangs its tree on its right link.
         std::size_t direction = RIGHT;
         if (walk.last < WINDOW_SIZE) {
             const std::uint64_t key_prefix = walk.key_prefix;
