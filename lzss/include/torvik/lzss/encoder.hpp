@@ -59,9 +59,9 @@ enum class Parse : std::uint8_t {
     /// reference may begin at any position with the match found there, cut
     /// to any length from 3 on: never larger than Greedy's stream, usually a
     /// little smaller. Ties go to the longer item. The whole input is read
-    /// before the first byte is written, and the run holds about 13 bytes
-    /// of memory per input byte (some 850 KB for the 65,536 bytes that a
-    /// NOLT file holds). Progress is reported as for Greedy: a count for
+    /// before the first byte is written, and the run holds 13 to 17 bytes
+    /// of memory per input byte more than a Greedy one (under 900 KB for
+    /// the 65,536 bytes that a NOLT file holds at most). Progress is reported as for Greedy: a count for
     /// the first item, then each time the count first passes another
     /// multiple of 1024, where the count is what a one-pass run would have
     /// read by the end of that item.
