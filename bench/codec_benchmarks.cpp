@@ -7,9 +7,10 @@
 // its first 64 KiB (repeated from its start where it is shorter), under its
 // file name as the kind.
 //
-// Each input gets five benchmarks, registered one after another so that
+// Each input gets six benchmarks, registered one after another so that
 // they stand together in the output:
 //     torvik_encode      torvik::lzss::encode_stream
+//     torvik_smallest    the same with Parse::Smallest, the smallest stream
 //     zlib_compress_6    compress2 at zlib's default level
 //     zlib_compress_9    compress2 at its best compression
 //     torvik_decode      torvik::lzss::decode_stream
@@ -54,7 +55,7 @@ using torvik::corpus::Input;
 
 /// How each benchmark is run unless the command line says otherwise: a short
 /// warm-up, then three measurements of at least 0.2 s each, of which the
-/// median is reported; sixty benchmarks then take a minute or two. Other
+/// median is reported; the corpus alone then takes a minute or two. Other
 /// programs on the machine can slow a single measurement; the median of
 /// three rides that out. These are flags rather than settings on each
 /// benchmark, whose names would then carry them.
@@ -88,15 +89,17 @@ std::vector<std::uint8_t> zlib_compressed(const Input& input, int level)
     return stream;
 }
 
-void torvik_encode(benchmark::State& state, const Input& input)
+void torvik_encode(benchmark::State& state, const Input& input, torvik::lzss::Parse parse)
 {
     std::vector<std::uint8_t> stream;
     stream.reserve(stream_bound(input.bytes.size()));
+    const torvik::lzss::EncodeOptions options{parse};
+    torvik::lzss::EncodeObserver quiet;
     for (auto _ : state) {
         stream.clear();
         torvik::lzss::SpanSource source(input.bytes);
         torvik::lzss::VectorSink sink(stream);
-        torvik::lzss::encode_stream(source, sink);
+        torvik::lzss::encode_stream(source, sink, quiet, options);
         benchmark::DoNotOptimize(stream.data());
         benchmark::ClobberMemory();
     }
@@ -176,6 +179,10 @@ void check_round_trips(const std::vector<Input>& corpus)
         if (torvik::lzss::decode(torvik::lzss::encode(input.bytes)) != input.bytes) {
             throw std::runtime_error("torvik round trip differs on " + input.name());
         }
+        const torvik::lzss::EncodeOptions smallest{torvik::lzss::Parse::Smallest};
+        if (torvik::lzss::decode(torvik::lzss::encode(input.bytes, smallest)) != input.bytes) {
+            throw std::runtime_error("torvik's smallest stream does not expand back on " + input.name());
+        }
         const std::vector<std::uint8_t> stream = zlib_compressed(input, 9);
         std::vector<std::uint8_t> data(input.bytes.size());
         uLongf length = static_cast<uLongf>(data.size());
@@ -198,7 +205,10 @@ void register_benchmarks(const std::vector<Input>& corpus)
             name += input.name();
             benchmark::RegisterBenchmark(name.c_str(), function)->Unit(benchmark::kMicrosecond);
         };
-        add("torvik_encode", [&input](benchmark::State& state) { torvik_encode(state, input); });
+        add("torvik_encode",
+            [&input](benchmark::State& state) { torvik_encode(state, input, torvik::lzss::Parse::Greedy); });
+        add("torvik_smallest",
+            [&input](benchmark::State& state) { torvik_encode(state, input, torvik::lzss::Parse::Smallest); });
         add("zlib_compress_6", [&input](benchmark::State& state) { zlib_compress(state, input, 6); });
         add("zlib_compress_9", [&input](benchmark::State& state) { zlib_compress(state, input, 9); });
         add("torvik_decode", [&input](benchmark::State& state) { torvik_decode(state, input); });

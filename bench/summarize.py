@@ -6,11 +6,17 @@ standard input when it is "-" or left out) and prints one table row per input
 with the throughput of every codec and the compressed sizes, then the
 geometric-mean throughput of torvik's encoder against zlib at level 9 and of
 torvik's decoder against zlib's uncompress, over the inputs that have both,
-and again without the kinds that are mostly runs of one byte (zeros, runs).
+again without the kinds that are mostly runs of one byte (zeros, runs), and
+once more over the 4 KiB inputs of the other kinds; last, the smallest
+stream (Parse::Smallest) against the default one, input by input: its size
+and its encoding time.
 
 Throughput is uncompressed bytes per second, in MiB/s (2^20 bytes), the unit
 that Google Benchmark's own "M/s" stands for. When the run had repetitions,
-the median of each benchmark is used.
+the median of each benchmark is used; given several runs of one build, the
+median over the runs. With --then, the runs of another build (an earlier
+commit, say), made in turns with these, are set beside them: torvik's
+encoder and decoder, now against then, input by input.
 """
 
 import argparse
@@ -22,6 +28,7 @@ import sys
 # Benchmark names are CODEC/KIND/SIZE; these are the codecs, in table order.
 CODECS = [
     ("torvik_encode", "torvik encode"),
+    ("torvik_smallest", "torvik smallest"),
     ("zlib_compress_6", "zlib -6"),
     ("zlib_compress_9", "zlib -9"),
     ("torvik_decode", "torvik decode"),
@@ -31,6 +38,7 @@ CODECS = [
 # streams as torvik_encode and zlib_compress_9 write.
 SIZE_COLUMNS = [
     ("torvik_encode", "torvik bytes"),
+    ("torvik_smallest", "torvik smallest bytes"),
     ("zlib_compress_6", "zlib -6 bytes"),
     ("zlib_compress_9", "zlib -9 bytes"),
 ]
@@ -45,10 +53,12 @@ MIB = 1024 * 1024
 # them, for ordinary data alone.
 RUN_KINDS = ("zeros", "runs")
 WITHOUT_RUNS_TITLE = ", without " + " and ".join(RUN_KINDS)
+# The small inputs of ordinary data, where most of this platform's assets lie.
+SMALL_TITLE = ", 4 KiB inputs" + WITHOUT_RUNS_TITLE
 
 
-def load_results(document):
-    """{(codec, input): {"rate": bytes/s, "compressed": bytes}}, and the inputs in run order."""
+def load_run(document):
+    """{(codec, input): {"rate": bytes/s, "compressed": bytes} or None}, and the inputs in run order."""
     samples = {}  # (codec, input) -> its measured runs
     medians = {}
     inputs = []
@@ -80,6 +90,25 @@ def load_results(document):
     return results, inputs
 
 
+def load_results(documents):
+    """load_run's results over several runs of one build: the median rate of each benchmark."""
+    runs = [load_run(document) for document in documents]
+    inputs = []
+    for _, run_inputs in runs:
+        inputs += [name for name in run_inputs if name not in inputs]
+    results = {}
+    for key in {key for run, _ in runs for key in run}:
+        measured = [run.get(key) for run, _ in runs if key in run]
+        if any(result is None for result in measured):
+            results[key] = None  # a failure in any run
+            continue
+        results[key] = {
+            "rate": statistics.median(result["rate"] for result in measured),
+            "compressed": measured[0]["compressed"],
+        }
+    return results, inputs
+
+
 def input_bytes(input_name):
     """65536 for "english/64KiB"."""
     size = input_name.rpartition("/")[2]
@@ -89,6 +118,11 @@ def input_bytes(input_name):
 def is_run_kind(input_name):
     """Whether "zeros/4KiB" and the like is of one of RUN_KINDS."""
     return input_name.partition("/")[0] in RUN_KINDS
+
+
+def is_small(input_name):
+    """Whether "english/4KiB" and the like is one of the 4 KiB inputs."""
+    return input_bytes(input_name) == 4096
 
 
 def geomean(values):
@@ -107,13 +141,15 @@ def size_text(result):
     return f"{int(result['compressed']):,}"
 
 
-def markdown(document):
-    results, inputs = load_results(document)
+def markdown(documents, then_documents=()):
+    results, inputs = load_results(documents)
     if not inputs:
         raise SystemExit("summarize.py: no torvik_bench results in the input")
 
     lines = []
-    context = document.get("context", {})
+    if len(documents) > 1:
+        lines += [f"Medians over {len(documents)} runs.", ""]
+    context = documents[0].get("context", {})
     if context:
         about = [context.get("date", ""), f"{context.get('num_cpus', '?')} CPUs"]
         if context.get("mhz_per_cpu"):
@@ -136,8 +172,10 @@ def markdown(document):
         lines.append("| " + " | ".join(row) + " |")
 
     lines.append("")
+    ordinary = [name for name in inputs if not is_run_kind(name)]
+    subsets = (("", inputs), (WITHOUT_RUNS_TITLE, ordinary), (SMALL_TITLE, [name for name in ordinary if is_small(name)]))
     for ours, theirs, title in COMPARISONS:
-        for subset, chosen in (("", inputs), (WITHOUT_RUNS_TITLE, [name for name in inputs if not is_run_kind(name)])):
+        for subset, chosen in subsets:
             pairs = [
                 (results[(ours, name)]["rate"], results[(theirs, name)]["rate"])
                 for name in chosen
@@ -152,20 +190,94 @@ def markdown(document):
                 f"- {title}{subset}: geometric mean {ours_mean / MIB:.1f} vs {theirs_mean / MIB:.1f} MiB/s, "
                 f"ratio {ours_mean / theirs_mean:.2f} over {len(pairs)} inputs"
             )
+    lines += smallest_table(results, inputs)
+    if then_documents:
+        lines += then_table(results, inputs, load_results(then_documents)[0])
     return "\n".join(lines) + "\n"
+
+
+def then_table(results, inputs, then):
+    """torvik's encoder and decoder against another build's, input by input."""
+    codecs = [("torvik_encode", "encode"), ("torvik_decode", "decode")]
+    header = ["input"]
+    for _, title in codecs:
+        header += [f"{title} then MiB/s", f"{title} now MiB/s", "now / then"]
+    lines = ["", "| " + " | ".join(header) + " |", "|" + "|".join(["---"] + ["---:"] * (len(header) - 1)) + "|"]
+    ratios = {codec: {} for codec, _ in codecs}
+    for name in inputs:
+        row = [name]
+        for codec, _ in codecs:
+            now, before = results.get((codec, name)), then.get((codec, name))
+            if not now or not before:
+                row += ["-", "-", "-"]
+                continue
+            ratios[codec][name] = now["rate"] / before["rate"]
+            row += [f"{before['rate'] / MIB:.1f}", f"{now['rate'] / MIB:.1f}", f"{ratios[codec][name]:.2f}"]
+        lines.append("| " + " | ".join(row) + " |")
+    lines.append("")
+    ordinary = [name for name in inputs if not is_run_kind(name)]
+    subsets = (("", inputs), (WITHOUT_RUNS_TITLE, ordinary), (SMALL_TITLE, [name for name in ordinary if is_small(name)]))
+    for codec, title in codecs:
+        for subset, chosen in subsets:
+            values = [ratios[codec][name] for name in chosen if name in ratios[codec]]
+            if values:
+                lines.append(f"- {title}, now against then{subset}: geometric mean {geomean(values):.2f} over {len(values)} inputs")
+    return lines
+
+
+def smallest_table(results, inputs):
+    """The smallest stream against the default one, by input; nothing when not measured."""
+    rows = [
+        (name, results[("torvik_encode", name)], results[("torvik_smallest", name)])
+        for name in inputs
+        if results.get(("torvik_encode", name)) and results.get(("torvik_smallest", name))
+    ]
+    if not rows:
+        return []
+    lines = [
+        "",
+        "| input | default bytes | smallest bytes | smaller by | smallest MiB/s | its time / default's |",
+        "|---|---:|---:|---:|---:|---:|",
+    ]
+    savings = []
+    times = []
+    for name, default, smallest in rows:
+        saving = 1 - smallest["compressed"] / default["compressed"]
+        time_ratio = default["rate"] / smallest["rate"]
+        savings.append(saving)
+        times.append(time_ratio)
+        lines.append(
+            f"| {name} | {int(default['compressed']):,} | {int(smallest['compressed']):,} | {saving * 100:.2f} % "
+            f"| {smallest['rate'] / MIB:.1f} | {time_ratio:.2f} |"
+        )
+    lines += [
+        "",
+        f"- smallest stream: {statistics.mean(savings) * 100:.2f} % smaller on average, at most "
+        f"{max(savings) * 100:.2f} %, over {len(rows)} inputs; its encoding takes {geomean(times):.2f} times "
+        "the default's (geometric mean)",
+    ]
+    return lines
+
+
+def read_documents(names):
+    documents = []
+    for name in names:
+        if name == "-":
+            documents.append(json.load(sys.stdin))
+        else:
+            with open(name, encoding="utf-8") as file:
+                documents.append(json.load(file))
+    return documents
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("json", nargs="?", default="-",
-                        help="torvik_bench --benchmark_format=json output ('-' for standard input)")
+    parser.add_argument("json", nargs="*", default=["-"],
+                        help="torvik_bench --benchmark_format=json output, one file per run ('-' for standard input)")
+    parser.add_argument("--then", nargs="+", default=[], metavar="JSON",
+                        help="runs of another build, to set beside these")
     arguments = parser.parse_args()
-    if arguments.json == "-":
-        document = json.load(sys.stdin)
-    else:
-        with open(arguments.json, encoding="utf-8") as file:
-            document = json.load(file)
-    sys.stdout.write(markdown(document))
+    sys.stdout.write(markdown(read_documents(arguments.json), read_documents(arguments.then)))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
-// Byte-at-a-time access to a ByteSource or ByteSink for the coding loops,
-// which think in single bytes, without a virtual call per byte.
+// The encoder's buffers in front of its ByteSource and ByteSink, so that
+// one virtual call moves a block: the reader hands out the first fill a
+// byte at a time and the rest in blocks, the writer takes whole groups.
+// (The decoder keeps buffers of its own, laid out for its copies.)
 //
 // The writer hands its bytes on only when asked to or when it is full,
 // never on its own while being destroyed: a run that ends in an exception
@@ -74,14 +76,7 @@ public:
     BufferedWriter& operator=(const BufferedWriter&) = delete;
     ~BufferedWriter() = default;
 
-    void put(std::uint8_t byte)
-    {
-        if (filled_ == buffer_.size()) {
-            flush();
-        }
-        buffer_[filled_++] = byte;
-    }
-
+    /// Takes `bytes` behind those held, handing them on as the buffer fills.
     void put(std::span<const std::uint8_t> bytes)
     {
         // Whole groups, mostly: a group fits in one copy unless the buffer

@@ -29,6 +29,27 @@ int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
     return a[MAX_MATCH - 1] == b[MAX_MATCH - 1] ? MAX_MATCH : MAX_MATCH - 1;
 }
 
+/// `right` where `key` is greater than `node`, else `left`: the child that
+/// a walk goes on to, chosen by the comparison of bytes 1-8. This is the
+/// link on which the next visit's loads wait, so it is a conditional move
+/// straight after the comparison where the compiler lets one be written,
+/// which shortens each visit by about three steps; elsewhere a mask does
+/// the same. A branch would be mispredicted half the time, and compilers
+/// make one of a conditional expression here.
+inline int child_by_order(int left, int right, std::uint64_t key, std::uint64_t node)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("cmpq %[node], %[key]\n\t"
+        "cmova %[right], %[left]"
+        : [left] "+r"(left)
+        : [key] "r"(key), [node] "r"(node), [right] "r"(right)
+        : "cc");
+    return left;
+#else
+    return left ^ ((left ^ right) & -static_cast<int>(node < key));
+#endif
+}
+
 /// Bytes 1-8 of the string at `string`, the first of them most significant.
 std::uint64_t ordered_prefix(const std::uint8_t* string)
 {
@@ -130,89 +151,117 @@ Match MatchTrees::insert_into_tree(int pos)
         }
     }
     Walk walk = begin_walk(pos);
-    while (walk_step(walk)) {
+    while (walk.next != NO_NODE) {
+        visit(walk, pos);
     }
-    return end_walks(walk);
+    return end_walk(walk, pos);
 }
 
 std::array<Match, 2> MatchTrees::tree_insert_two(int pos)
 {
+    const int second_pos = (pos + 1) & POSITION_MASK;
     Walk first = begin_walk(pos);
-    Walk second = begin_walk((pos + 1) & POSITION_MASK);
-    bool first_on = true;
-    bool second_on = true;
+    Walk second = begin_walk(second_pos);
     // Each level of a walk waits for a load that depends on the level
     // before; two walks in one loop wait for theirs at the same time.
-    while (first_on && second_on) {
-        first_on = walk_step(first);
-        second_on = walk_step(second);
+    while (first.next != NO_NODE && second.next != NO_NODE) {
+        visit(first, pos);
+        visit(second, second_pos);
     }
-    while (first_on) {
-        first_on = walk_step(first);
+    while (first.next != NO_NODE) {
+        visit(first, pos);
     }
-    while (second_on) {
-        second_on = walk_step(second);
+    while (second.next != NO_NODE) {
+        visit(second, second_pos);
     }
-    const Match found = {first.best_pos, first.best_len};
-    return {found, end_walks(second)};
+    // Linked in in their order, so that the record of the last insertion
+    // is the second's.
+    const Match found = end_walk(first, pos);
+    return {found, end_walk(second, second_pos)};
 }
 
-MatchTrees::Walk MatchTrees::begin_walk(int pos)
+inline MatchTrees::Walk MatchTrees::begin_walk(int pos)
 {
-    const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
-    const std::uint64_t key_prefix = ordered_prefix(key);
+    const std::uint64_t key_prefix = ordered_prefix(&window_[static_cast<std::size_t>(pos)]);
     prefix_[static_cast<std::size_t>(pos)] = key_prefix;
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
-    const int root = root_of(key[0]);
-    return {key, key_prefix, pos, root, right_of(root)};
+    const int root = root_of(window_[static_cast<std::size_t>(pos)]);
+    return {key_prefix, right_of(root), root};
 }
 
-inline bool MatchTrees::walk_step(Walk& walk)
+inline void MatchTrees::visit(Walk& walk, int pos) const
 {
-    if (walk.next == NO_NODE) {
-        child_[static_cast<std::size_t>(walk.node)][walk.direction] = static_cast<Link>(walk.pos);
-        parent_of(walk.pos) = static_cast<Link>(walk.node);
-        return false;
-    }
     const int node = walk.next;
-    walk.node = node;
+    const auto at = static_cast<std::size_t>(node);
     // Both children are read before the comparison chooses between them:
     // their loads then wait for the node alone, beside its prefix's, and
     // not for the comparison too.
-    const int left = left_of(node);
-    const int right = right_of(node);
+    const int left = child_[at][LEFT];
+    const int right = child_[at][RIGHT];
+    const std::uint64_t node_prefix = prefix_[at];
+    walk.last = node;
 
-    const std::uint64_t node_prefix = prefix_[static_cast<std::size_t>(node)];
-    int length = 0;
-    if (walk.key_prefix != node_prefix) {
-        length = 1 + (std::countl_zero(walk.key_prefix ^ node_prefix) >> 3);
-        walk.direction = walk.key_prefix > node_prefix ? RIGHT : LEFT;
-    } else {
-        const std::uint8_t* const other = &window_[static_cast<std::size_t>(node)];
-        length = common_length_beyond_prefix(walk.key, other);
-        walk.direction = length < MAX_MATCH && walk.key[length] > other[length] ? RIGHT : LEFT;
+    // Strictly longer only: a tie keeps the node met first. A compare and
+    // two conditional moves; a branch would be mispredicted on text.
+    const auto take = [&walk, node](int shortfall) {
+        const bool longer = shortfall < walk.best_shortfall;
+        walk.best_pos = longer ? node : walk.best_pos;
+        walk.best_shortfall = longer ? shortfall : walk.best_shortfall;
+    };
+    if (walk.key_prefix != node_prefix) [[likely]] {
+        // The highest differing bit lies in the first differing byte:
+        // bytes 1 to 7 - shortfall are equal, so the match is 8 - shortfall
+        // bytes long, the first byte included. (63 - n is written 63 ^ n,
+        // which the compiler knows as a bit scan from the top.)
+        take((std::countl_zero(walk.key_prefix ^ node_prefix) ^ 63) >> 3);
+        walk.next = child_by_order(left, right, walk.key_prefix, node_prefix);
+        return;
     }
-    // By a mask: a branch here would be mispredicted half the time.
-    const int take_right = -static_cast<int>(walk.direction);
-    walk.next = left ^ ((left ^ right) & take_right);
-    // Strictly longer only: a tie keeps the node met first. Chosen by a
-    // mask rather than a branch, which text would keep mispredicting.
-    const int longer = -static_cast<int>(length > walk.best_len);
-    walk.best_pos = (node & longer) | (walk.best_pos & ~longer);
-    walk.best_len = (length & longer) | (walk.best_len & ~longer);
+    // Bytes 1-8 are equal, which is rare: the rest byte by byte.
+    const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
+    const std::uint8_t* const other = &window_[at];
+    const int length = common_length_beyond_prefix(key, other);
     if (length == MAX_MATCH) {
-        replace_node(node, walk.pos);
-        return false;
+        // Nothing before it matched in full, or the walk would have ended
+        // there: it is the best, and the walk ends here.
+        walk.best_pos = node;
+        walk.best_shortfall = FULL_MATCH_SHORTFALL;
+        walk.next = NO_NODE;
+        return;
     }
-    return true;
+    take(8 - length);
+    walk.next = key[length] > other[length] ? right : left;
 }
 
-Match MatchTrees::end_walks(const Walk& last)
+inline Match MatchTrees::end_walk(const Walk& walk, int pos)
 {
-    last_insert_ = last.pos;
-    last_full_match_ = last.best_len == MAX_MATCH ? last.best_pos : NO_NODE;
-    return {last.best_pos, last.best_len};
+    const Match found{walk.best_pos, 8 - walk.best_shortfall};
+    if (found.length == MAX_MATCH) {
+        replace_node(found.position, pos);
+    } else {
+        // The way from the last node down, found once more: a walk keeps
+        // no direction from visit to visit. A root entry, where the tree
+        // was empty, hangs its tree on its right link.
+        std::size_t direction = RIGHT;
+        if (walk.last < WINDOW_SIZE) {
+            const std::uint64_t key_prefix = walk.key_prefix;
+            const std::uint64_t last_prefix = prefix_[static_cast<std::size_t>(walk.last)];
+            if (key_prefix != last_prefix) {
+                direction = key_prefix > last_prefix ? RIGHT : LEFT;
+            } else {
+                const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
+                const std::uint8_t* const other = &window_[static_cast<std::size_t>(walk.last)];
+                const int length = common_length_beyond_prefix(key, other);
+                direction = key[length] > other[length] ? RIGHT : LEFT;
+            }
+        }
+        child_[static_cast<std::size_t>(walk.last)][direction] = static_cast<Link>(pos);
+        parent_of(pos) = static_cast<Link>(walk.last);
+    }
+    last_insert_ = pos;
+    last_full_match_ = found.length == MAX_MATCH ? found.position : NO_NODE;
+    return found;
 }
 
 void MatchTrees::replace_node(int old_node, int new_node)

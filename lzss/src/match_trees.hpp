@@ -191,28 +191,36 @@ private:
     Link& right_of(int node) { return child_[static_cast<std::size_t>(node)][RIGHT]; }
     Link& parent_of(int node) { return parent_[static_cast<std::size_t>(node)]; }
 
-    /// An insertion on its way down its tree.
+    /// An insertion on its way down its tree. Only what every visit
+    /// reads and writes is here, so that two walks side by side keep all
+    /// of it in registers; the new position itself is needed only where a
+    /// prefix does not decide, and at the end.
     struct Walk {
-        const std::uint8_t* key;    // the new string
-        std::uint64_t key_prefix;   // its bytes 1-8, ordered as prefix_
-        int pos;                    // its position
-        int node;                   // the node met last, or the tree's root entry
-        int next;                   // its child on the way down, or NO_NODE
-        std::size_t direction = RIGHT;  // which of its links that is; a root hangs its tree on its right link
-        int best_len = 0;           // the longest match so far
-        int best_pos = NO_NODE;     // the node met first with that length
+        std::uint64_t key_prefix;  // bytes 1-8 of the new string, ordered as prefix_
+        int next;                  // the node to visit next; NO_NODE once the walk is over
+        int last;                  // the node visited last, or the tree's root entry
+        int best_pos = NO_NODE;    // the node met first with the longest match so far
+        // 8 minus the longest match so far, so that a longer match is a
+        // smaller number and the first 8 bytes give it by one bit scan
+        // with no addition; 8 (no match) to 8 - MAX_MATCH.
+        int best_shortfall = 8;
     };
+    /// Where best_shortfall stands after a full match.
+    static constexpr int FULL_MATCH_SHORTFALL = 8 - MAX_MATCH;
 
     /// tree_insert for a position that does not continue the run held as
     /// a whole, if there is one: that run is settled first.
     Match insert_into_tree(int pos);
     /// Sets up the walk that inserts `pos`.
-    Walk begin_walk(int pos);
-    /// Takes the walk one node down; false once its position is in place,
-    /// as a new leaf or in the place of a node with the same string.
-    bool walk_step(Walk& walk);
-    /// What the walk found, with the record kept of the last insertion.
-    Match end_walks(const Walk& last);
+    inline Walk begin_walk(int pos);
+    /// Visits walk.next, which is a node, on the way down from `pos`: takes
+    /// the better of its match and the best so far, and chooses the child
+    /// to visit next, or ends the walk at a full match.
+    void visit(Walk& walk, int pos) const;
+    /// Links `pos` in where the walk ended, as a new leaf or in the place of
+    /// the node with the same string, and returns what it found, keeping the
+    /// record of the last insertion.
+    inline Match end_walk(const Walk& walk, int pos);
     /// tree_remove for a position that may be in a tree.
     void remove_from_tree(int pos);
     /// The insertion shortcut for a string that a known node already holds;
@@ -242,9 +250,9 @@ private:
     }
 
     const Window& window_;
-    // Both children of a node side by side, indexed by the comparison's
-    // outcome, so the walk down picks a direction without a branch. Entries
-    // WINDOW_SIZE + 1 on are the roots; only their right links are used.
+    // Both children of a node side by side, so that one line holds both.
+    // Entries WINDOW_SIZE + 1 on are the roots; only their right links are
+    // used.
     std::array<std::array<Link, 2>, WINDOW_SIZE + 257> child_{};
     std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
     // Bytes 1-8 of each node's string as one number whose order is the

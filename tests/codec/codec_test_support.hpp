@@ -1,6 +1,6 @@
 // Helpers of the codec tests: an observer that records what the encoder
-// reports, a parser that turns an encoder's stream back into items, and a
-// short account of the first difference between two buffers. Byte literals,
+// reports, a plain decoder, a parser that turns an encoder's stream back
+// into items, and a short account of the first difference between two buffers. Byte literals,
 // test data and the hand-worked streams come from the suites' shared ones.
 #pragma once
 
@@ -61,6 +61,13 @@ struct ParsedStream {
     std::vector<Token> tokens;  // items in stream order
     std::string defect;         // empty for a well-formed encoder stream
 };
+
+/// The plainest reading of a stream: a ring of 4096 bytes, one item at a
+/// time, each copied byte stored before the next is read, stopping where the
+/// stream does. The decoder under test takes whole groups at a time and
+/// keeps its history in its output buffer; on any stream the two must
+/// agree, and every stream an encoder writes must give back its data here.
+Bytes decode_item_by_item(std::span<const std::uint8_t> stream);
 
 /// Splits an encoder's stream into items. Beyond what any decoder accepts,
 /// an encoder's stream ends exactly behind an item (no cut reference, no

@@ -86,45 +86,6 @@ TEST(CutStreams, EveryCutYieldsABeginningOfTheData)
     }
 }
 
-// The plainest reading of the stream: a ring of 4096 bytes, one item at a
-// time, each copied byte stored before the next is read. The decoder under
-// test takes whole groups at a time and keeps its history in its output
-// buffer; on any stream the two must agree.
-Bytes decode_item_by_item(std::span<const std::uint8_t> stream)
-{
-    std::vector<std::uint8_t> ring(WINDOW_SIZE, 0x00);
-    int write_pos = START_POS;
-    Bytes out;
-    const auto emit = [&](std::uint8_t byte) {
-        out.push_back(byte);
-        ring[static_cast<std::size_t>(write_pos)] = byte;
-        write_pos = (write_pos + 1) & POSITION_MASK;
-    };
-    std::size_t at = 0;
-    while (at < stream.size()) {
-        const unsigned flags = stream[at++];
-        for (int item = 0; item < 8; ++item) {
-            if (((flags >> item) & 1U) != 0) {
-                if (at >= stream.size()) {
-                    return out;
-                }
-                emit(stream[at++]);
-                continue;
-            }
-            if (at + 1 >= stream.size()) {
-                return out;
-            }
-            const int position = stream[at] | ((stream[at + 1] & 0xF0) << 4);
-            const int length = (stream[at + 1] & 0x0F) + MIN_MATCH;
-            at += 2;
-            for (int k = 0; k < length; ++k) {
-                emit(ring[static_cast<std::size_t>((position + k) & POSITION_MASK)]);
-            }
-        }
-    }
-    return out;
-}
-
 /// A stream no encoder writes: random flags, literals and references, the
 /// references often close behind the write position (overlapping copies),
 /// at it (4096 back) or anywhere in the ring (often not written yet).

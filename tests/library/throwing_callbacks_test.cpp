@@ -129,6 +129,12 @@ void encode(torvik::lzss::ByteSource& in, torvik::lzss::ByteSink& out, torvik::l
     torvik::lzss::encode_stream(in, out, observer);
 }
 
+/// The smallest stream, which reads all its input before it writes.
+void encode_smallest(torvik::lzss::ByteSource& in, torvik::lzss::ByteSink& out, torvik::lzss::EncodeObserver& observer)
+{
+    torvik::lzss::encode_stream(in, out, observer, torvik::lzss::EncodeOptions{torvik::lzss::Parse::Smallest});
+}
+
 void decode(torvik::lzss::ByteSource& in, torvik::lzss::ByteSink& out, torvik::lzss::EncodeObserver&)
 {
     torvik::lzss::decode_stream(in, out);
@@ -162,6 +168,13 @@ std::vector<ThrowCase> throw_cases()
         {"EncodeProgressFirst", encode, data, 1000, C::Progress, 1},
         {"EncodeProgressLater", encode, data, 1000, C::Progress, 60},
         {"EncodeFinished", encode, data, 1000, C::Finished, 1},
+        {"SmallestReadFirst", encode_smallest, data, 1000, C::Read, 1},
+        {"SmallestReadLater", encode_smallest, data, 1000, C::Read, 40},
+        {"SmallestWriteFirst", encode_smallest, data, 1000, C::Write, 1},
+        {"SmallestWriteLater", encode_smallest, data, 1000, C::Write, 5},
+        {"SmallestProgressFirst", encode_smallest, data, 1000, C::Progress, 1},
+        {"SmallestProgressLater", encode_smallest, data, 1000, C::Progress, 60},
+        {"SmallestFinished", encode_smallest, data, 1000, C::Finished, 1},
         {"DecodeReadFirst", decode, stream, 1000, C::Read, 1},
         {"DecodeReadLater", decode, stream, 1000, C::Read, 30},
         {"DecodeWriteFirst", decode, stream, 1000, C::Write, 1},
@@ -240,6 +253,7 @@ TEST(BrokenSource, AReadReportingMoreThanItsBufferIsRefusedAndEndsTheRun)
     const Case cases[] = {
         {"encode, first read", encode, &data, 0},
         {"encode, later read", encode, &data, data.size() / 2},
+        {"smallest stream, later read", encode_smallest, &data, data.size() / 2},
         {"decode, first read", decode, &stream, 0},
         {"decode, later read", decode, &stream, stream.size() / 2},
         {"pack, first read", pack, &small, 0},

@@ -4,7 +4,15 @@
 // The output is fixed byte for byte by the input: which position and length
 // each reference names follows from the zeroed window, the seeding of the
 // match finder and its tie-break, and existing files were made this way.
-// The encoder makes one pass and holds no more of its input than the window.
+// By default the encoder makes one pass and holds no more of its input than
+// the window.
+//
+// On request (Parse::Smallest) it makes the smallest stream that can be
+// built from the same matches instead: every reference in it names a
+// position that the default encoder's match finder held and reported at
+// that point, so it is a stream of the kind the tool has always written,
+// only with other items chosen. That takes the whole input into memory
+// first (see Parse::Smallest).
 //
 // A source, sink or observer may throw to stop a run: the exception reaches
 // the caller unchanged, and nothing more is written or reported after it.
@@ -40,6 +48,31 @@ public:
     virtual void finished(const EncodeStats& stats) { static_cast<void>(stats); }
 };
 
+/// How the encoder chooses its items.
+enum class Parse : std::uint8_t {
+    /// Each item is the longest match found where it begins, or a literal
+    /// where none of 3 bytes is found: the stream the tool has always
+    /// written, byte for byte, in one pass through a window's worth of
+    /// memory.
+    Greedy,
+    /// The fewest stream bytes that any choice of items can give, where a
+    /// reference may begin at any position with the match found there, cut
+    /// to any length from 3 on: never larger than Greedy's stream, usually a
+    /// little smaller. Ties go to the longer item. The whole input is read
+    /// before the first byte is written, and the run holds 13 to 17 bytes
+    /// of memory per input byte more than a Greedy one (under 900 KB for
+    /// the 65,536 bytes that a NOLT file holds at most). Progress is reported as for Greedy: a count for
+    /// the first item, then each time the count first passes another
+    /// multiple of 1024, where the count is what a one-pass run would have
+    /// read by the end of that item.
+    Smallest,
+};
+
+/// The choices of an encoding run; the defaults give the default stream.
+struct EncodeOptions {
+    Parse parse = Parse::Greedy;  // how the items are chosen
+};
+
 /// Compresses every byte of `source` into `sink`. Returns the run's sizes;
 /// empty input writes nothing, reports nothing and returns zeros.
 TORVIK_LZSS_API EncodeStats encode_stream(ByteSource& source, ByteSink& sink, EncodeObserver& observer);
@@ -47,11 +80,20 @@ TORVIK_LZSS_API EncodeStats encode_stream(ByteSource& source, ByteSink& sink, En
 /// The same, for callers that need no reports.
 TORVIK_LZSS_API EncodeStats encode_stream(ByteSource& source, ByteSink& sink);
 
+/// Either of the above, with the choices of `options`.
+TORVIK_LZSS_API EncodeStats encode_stream(ByteSource& source, ByteSink& sink, EncodeObserver& observer,
+                                          const EncodeOptions& options);
+
 /// Compresses a buffer in memory and returns its token stream, at most
 /// max_encoded_size(data.size()) bytes.
 TORVIK_LZSS_API std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data);
 
 /// The same, with the run's reports going to `observer`.
 TORVIK_LZSS_API std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data, EncodeObserver& observer);
+
+/// The same, with the choices of `options`.
+TORVIK_LZSS_API std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data, const EncodeOptions& options);
+TORVIK_LZSS_API std::vector<std::uint8_t> encode(std::span<const std::uint8_t> data, EncodeObserver& observer,
+                                                 const EncodeOptions& options);
 
 }  // namespace torvik::lzss
