@@ -38,7 +38,7 @@ int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
 /// make one of a conditional expression here.
 inline int child_by_order(int left, int right, std::uint64_t key, std::uint64_t node)
 {
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(TORVIK_NO_INLINE_ASSEMBLY)
     asm("cmpq %[node], %[key]\n\t"
         "cmova %[right], %[left]"
         : [left] "+r"(left)
