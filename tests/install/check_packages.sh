@@ -44,17 +44,9 @@ VERSION=$(sed -n 's/^project(torvik VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeList
 [[ -n "$VERSION" ]] || fail "no version in CMakeLists.txt"
 MAJOR=${VERSION%%.*}
 
-# The public headers, below the include folder.
-HEADERS=(
-    torvik/export.hpp
-    torvik/lzss/byte_stream.hpp
-    torvik/lzss/decoder.hpp
-    torvik/lzss/encoder.hpp
-    torvik/lzss/format.hpp
-    torvik/nolt/container.hpp
-    torvik/torvik.h
-    torvik/version.h
-    torvik/version.hpp)
+# The public headers, below the include folder, as the install test has
+# them.
+mapfile -t HEADERS <"$ROOT/tests/install/public_headers.txt"
 # The CMake package, below the library folder.
 CMAKE_FILES=(cmake/torvik/torvikConfig.cmake cmake/torvik/torvikConfigVersion.cmake
     cmake/torvik/torvikTargets-release.cmake cmake/torvik/torvikTargets.cmake)
