@@ -33,8 +33,9 @@ endforeach()
 # libtorvik.so): distributions ship both in one build, the static ones for
 # the programs that link everything in. Not on Windows, where the objects
 # are compiled to export from a DLL, and where MSVC would give the import
-# library and the static one the same file name.
-if(BUILD_SHARED_LIBS AND NOT WIN32)
+# library and the static one the same file name. Only a build that installs
+# them needs them.
+if(BUILD_SHARED_LIBS AND NOT WIN32 AND TORVIK_INSTALL)
     set(TORVIK_STATIC_TWINS ON)
 else()
     set(TORVIK_STATIC_TWINS OFF)

@@ -220,7 +220,7 @@ check_deb() {
     done
 
     # What each package holds, exactly.
-    local docs library call
+    local library call
     docs() { printf 'usr/share/doc/%s/changelog.gz\nusr/share/doc/%s/copyright\n' "$1" "$1"; }
     {
         printf '%s\n' usr/bin/torvik usr/share/bash-completion/completions/torvik usr/share/doc/torvik/README.md
