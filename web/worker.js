@@ -23,7 +23,6 @@
 // The C interface's numbers and layouts, as <torvik/torvik.h> gives them
 // for a 32-bit size_t.
 const TORVIK_OK = 0;
-const TORVIK_ERROR_OUTPUT_TOO_SMALL = -4;
 const TORVIK_ERROR_OUT_OF_MEMORY = -5;
 const TORVIK_ERROR_HEADER_CUT_SHORT = -7;
 const TORVIK_ERROR_INTERNAL = -8;
@@ -159,24 +158,30 @@ function pack(all, mode, id) {
     })));
 }
 
-/// Expansion, switch d, into a buffer of the size that the header records,
-/// and once more into one of the size needed if the stream gives more.
+/// Expansion, switch d, in one call, into a buffer of the bound that the
+/// header and the file's length give: enough for any stream, however
+/// damaged, at up to eight and a half times the file's length (under 640 KB
+/// for any file that compression makes).
 function unpack(bytes, id) {
     const header = readHeader(bytes);
     if (header.status !== TORVIK_OK) {
         return {said: [refusal(header.status)], output: null};
     }
-    const expand = (capacity) => withBytes(bytes, (input) => withMemory(capacity, (output) =>
-        withMemory(4, (outputSize) => withMemory(EXPANDED_SIZES.size, (sizes) => {
-            const status = _torvik_unpack_with_sizes(input, bytes.length, id, output, capacity, outputSize, sizes);
+    const expanded = withBytes(bytes, (input) => {
+        const bound = withMemory(4, (capacity) => {
+            const status = _torvik_unpack_bound(input, bytes.length, capacity);
+            return status === TORVIK_OK ? HEAPU32[capacity >> 2] : -1;
+        });
+        if (bound < 0) {
+            return {status: TORVIK_ERROR_INTERNAL};
+        }
+        return withMemory(bound, (output) => withMemory(4, (outputSize) => withMemory(EXPANDED_SIZES.size, (sizes) => {
+            const status = _torvik_unpack_with_sizes(input, bytes.length, id, output, bound, outputSize, sizes);
             const size = HEAPU32[outputSize >> 2];
-            return {status, size, agree: HEAP32[(sizes + EXPANDED_SIZES.agree) >> 2] !== 0,
+            return {status, agree: HEAP32[(sizes + EXPANDED_SIZES.agree) >> 2] !== 0,
                     file: status === TORVIK_OK ? HEAPU8.slice(output, output + size) : null};
-        }))));
-    let expanded = expand(header.dataSize + (header.lzbm ? TORVIK_FRBM_HEADER_SIZE : 0));
-    if (expanded.status === TORVIK_ERROR_OUTPUT_TOO_SMALL) {
-        expanded = expand(expanded.size);
-    }
+        })));
+    });
     if (expanded.status !== TORVIK_OK) {
         return {said: [refusal(expanded.status)], output: null};
     }
