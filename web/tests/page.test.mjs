@@ -21,7 +21,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
-import {chromium} from 'playwright-core';
+import {chromium, errors} from 'playwright-core';
 
 function required(name, what) {
     if (!process.env[name]) {
@@ -198,6 +198,25 @@ async function settled(entry) {
     await entry.locator('xpath=self::*[@data-state="done"]').waitFor();
 }
 
+/// What `act` (a click or a key press on a download control) downloads.
+/// Headless Chromium now and then drops a download that a page begins a
+/// moment after its previous one, though the link is whole and the click
+/// reaches it (about one in two hundred in the corpus test); the same act
+/// again delivers it. A control that downloads nothing fails every try.
+async function downloaded(page, act) {
+    const TRIES = 3;
+    for (let tried = 1; ; tried++) {
+        try {
+            const [download] = await Promise.all([page.waitForEvent('download', {timeout: 10000}), act()]);
+            return download;
+        } catch (error) {
+            if (tried === TRIES || !(error instanceof errors.TimeoutError)) {
+                throw error;
+            }
+        }
+    }
+}
+
 /// What the page shows and downloads for one entry, as it now stands.
 async function result(page, entry) {
     await settled(entry);
@@ -206,7 +225,7 @@ async function result(page, entry) {
     if (!(await link.isVisible())) {
         return {said, name: null, bytes: null};
     }
-    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    const download = await downloaded(page, () => link.click());
     return {said, name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())};
 }
 
@@ -401,7 +420,7 @@ test('results download under the names of their inputs, one by one and all at on
             }
         }
         // All at once: the same bytes, in the list's order, each name once.
-        const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#download-all').click()]);
+        const download = await downloaded(page, () => page.locator('#download-all').click());
         assert.equal(download.suggestedFilename(), 'torvik-results.zip');
         const archive = path.join(WORK, 'all.zip');
         await download.saveAs(archive);
@@ -438,7 +457,7 @@ test('a large batch: many files at once, converted off the page\'s thread with a
         for (const file of [files[0], files[Math.floor(files.length / 2)], files.at(-1)]) {
             assertSame(await result(page, item(page, path.basename(file))), file, 'e0');
         }
-        const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#download-all').click()]);
+        const download = await downloaded(page, () => page.locator('#download-all').click());
         const archive = path.join(WORK, 'batch.zip');
         await download.saveAs(archive);
         assert.equal(unzipped(archive).length, files.length - refused);
@@ -482,11 +501,11 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     // As a person waits for the new result before downloading it.
     await settled(entry);
     await tabTo('.result a.download');
-    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+    const download = await downloaded(page, () => page.keyboard.press('Enter'));
     assertSame({said: await shownLines(entry.locator('.outcome .said')), name: download.suggestedFilename(),
                 bytes: fs.readFileSync(await download.path())}, input, 'f12', ['--best']);
     await tabTo('#download-all', 'Shift+Tab');
-    const [archive] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+    const archive = await downloaded(page, () => page.keyboard.press('Enter'));
     assert.equal(archive.suggestedFilename(), 'torvik-results.zip');
     await tabTo('#clear');
     await page.keyboard.press('Enter');
