@@ -36,7 +36,7 @@ int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
 /// which shortens each visit by about three steps; elsewhere a mask does
 /// the same. A branch would be mispredicted half the time, and compilers
 /// make one of a conditional expression here.
-inline int child_by_order(int left, int right, std::uint64_t key, std::uint64_t node)
+inline std::uint32_t child_by_order(std::uint32_t left, std::uint32_t right, std::uint64_t key, std::uint64_t node)
 {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(TORVIK_NO_INLINE_ASSEMBLY)
     asm("cmpq %[node], %[key]\n\t"
@@ -46,7 +46,7 @@ inline int child_by_order(int left, int right, std::uint64_t key, std::uint64_t 
         : "cc");
     return left;
 #else
-    return left ^ ((left ^ right) & -static_cast<int>(node < key));
+    return left ^ ((left ^ right) & -static_cast<std::uint32_t>(node < key));
 #endif
 }
 
@@ -187,18 +187,18 @@ inline MatchTrees::Walk MatchTrees::begin_walk(int pos)
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
     const int root = root_of(window_[static_cast<std::size_t>(pos)]);
-    return {key_prefix, right_of(root), root};
+    return {key_prefix, right_of(root), static_cast<std::uint32_t>(root)};
 }
 
 inline void MatchTrees::visit(Walk& walk, int pos) const
 {
-    const int node = walk.next;
-    const auto at = static_cast<std::size_t>(node);
+    const std::uint32_t node = walk.next;
+    const std::size_t at = node;
     // Both children are read before the comparison chooses between them:
     // their loads then wait for the node alone, beside its prefix's, and
     // not for the comparison too.
-    const int left = child_[at][LEFT];
-    const int right = child_[at][RIGHT];
+    const std::uint32_t left = child_[at][LEFT];
+    const std::uint32_t right = child_[at][RIGHT];
     const std::uint64_t node_prefix = prefix_[at];
     walk.last = node;
 
@@ -236,7 +236,7 @@ inline void MatchTrees::visit(Walk& walk, int pos) const
 
 inline Match MatchTrees::end_walk(const Walk& walk, int pos)
 {
-    const Match found{walk.best_pos, 8 - walk.best_shortfall};
+    const Match found{static_cast<int>(walk.best_pos), 8 - walk.best_shortfall};
     if (found.length == MAX_MATCH) {
         replace_node(found.position, pos);
     } else {

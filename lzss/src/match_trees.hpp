@@ -194,12 +194,15 @@ private:
     /// An insertion on its way down its tree. Only what every visit
     /// reads and writes is here, so that two walks side by side keep all
     /// of it in registers; the new position itself is needed only where a
-    /// prefix does not decide, and at the end.
+    /// prefix does not decide, and at the end. Nodes are unsigned here:
+    /// a node read from a link then indexes the arrays as it is, where a
+    /// signed one would be widened first, one more step in the chain of
+    /// loads from node to node.
     struct Walk {
-        std::uint64_t key_prefix;  // bytes 1-8 of the new string, ordered as prefix_
-        int next;                  // the node to visit next; NO_NODE once the walk is over
-        int last;                  // the node visited last, or the tree's root entry
-        int best_pos = NO_NODE;    // the node met first with the longest match so far
+        std::uint64_t key_prefix;          // bytes 1-8 of the new string, ordered as prefix_
+        std::uint32_t next;                // the node to visit next; NO_NODE once the walk is over
+        std::uint32_t last;                // the node visited last, or the tree's root entry
+        std::uint32_t best_pos = NO_NODE;  // the node met first with the longest match so far
         // 8 minus the longest match so far, so that a longer match is a
         // smaller number and the first 8 bytes give it by one bit scan
         // with no addition; 8 (no match) to 8 - MAX_MATCH.
