@@ -70,7 +70,8 @@ void MatchTrees::tree_reset()
     for (int b = 0; b < 256; ++b) {
         right_of(root_of(static_cast<std::uint8_t>(b))) = NO_NODE;
     }
-    std::fill(parent_.begin(), parent_.begin() + WINDOW_SIZE, static_cast<Link>(NO_NODE));
+    // The scratch entry too, which nothing but the views reads.
+    parent_.fill(static_cast<Link>(NO_NODE));
     last_insert_ = NO_NODE;
     last_full_match_ = NO_NODE;
     run_node_ = NO_NODE;

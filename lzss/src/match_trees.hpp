@@ -266,7 +266,9 @@ private:
     // Entries WINDOW_SIZE + 1 on are the roots; only their right links are
     // used.
     std::array<std::array<Link, 2>, WINDOW_SIZE + 257> child_{};
-    std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
+    // Parent node or root entry; then scratch. Filled by tree_reset, so
+    // not cleared before.
+    std::array<Link, WINDOW_SIZE + 1> parent_;
     // Bytes 1-8 of each node's string as one number whose order is the
     // strings' order: most nodes on a walk differ from the new string within
     // them, and one integer comparison then decides the way down. Written
