@@ -46,7 +46,7 @@ inline std::uint32_t child_by_order(std::uint32_t left, std::uint32_t right, std
         : "cc");
     return left;
 #else
-    return left ^ ((left ^ right) & -static_cast<std::uint32_t>(node < key));
+    return left ^ ((left ^ right) & (0U - static_cast<std::uint32_t>(node < key)));
 #endif
 }
 
