@@ -198,6 +198,11 @@ void MatchTrees::catch_up(Walk& walk, int pos, int inserted, const Match& found)
     }
     // `inserted` went in as a leaf. The walk saw the tree as it is now but
     // for that one link: where it ended on it, the walk goes on from there.
+    // A walk that ended on a full match ended at a node on its way down,
+    // where no link was empty, so it met all there is to meet.
+    if (walk.best_shortfall == FULL_MATCH_SHORTFALL) {
+        return;
+    }
     walk.next = child_[walk.last][direction_from(walk, pos)];
     while (walk.next != NO_NODE) {
         visit(walk, pos);
