@@ -69,6 +69,7 @@ struct Command {
 
     Kind kind = Kind::Usage;
     bool quiet = false;                       // no progress, statistics or success texts
+    bool best = false;                        // Convert, compressing: the smallest stream, not the default one
     std::optional<nolt::PackMode> pack_mode;  // Convert: the switch letter's mode; none to expand
     std::string id_text;                      // Convert: what follows the switch letter
     std::filesystem::path input;              // Convert, List, Test
@@ -93,8 +94,15 @@ Command command_of(int argc, const NativeChar* const* argv)
     }
     // The files' names are taken as the system gave them, never as judged.
     const NativeChar* const* names = argv + 1;
-    if (!words.empty() && (words[0] == "-q" || words[0] == "--quiet")) {
-        command.quiet = true;
+    // The options, before the form in either order, each once.
+    for (;;) {
+        if (!words.empty() && !command.quiet && (words[0] == "-q" || words[0] == "--quiet")) {
+            command.quiet = true;
+        } else if (!words.empty() && !command.best && words[0] == "--best") {
+            command.best = true;
+        } else {
+            break;
+        }
         words.erase(words.begin());
         ++names;
     }
@@ -109,6 +117,11 @@ Command command_of(int argc, const NativeChar* const* argv)
     } else if (words.size() == 2 && (words[0] == "l" || words[0] == "L" || words[0] == "t" || words[0] == "T")) {
         command.kind = words[0] == "l" || words[0] == "L" ? Command::Kind::List : Command::Kind::Test;
         command.input = names[1];
+    }
+    // The smallest stream is a choice of how to compress: with any other
+    // form the command line is not one that the tool takes.
+    if (command.best && !command.pack_mode) {
+        return Command{};
     }
     return command;
 }
@@ -195,12 +208,10 @@ void convert_files(const Command& command, InputFile& input, OutputFile& output)
             print_warning(messages::SIZE_MISMATCH_WARNING.view());
         }
     } else {
-        if (command.quiet) {
-            nolt::pack_file(*command.pack_mode, input, output, *id);
-        } else {
-            ConsoleReport report;
-            nolt::pack_file(*command.pack_mode, input, output, *id, report);
-        }
+        const lzss::EncodeOptions options{command.best ? lzss::Parse::Smallest : lzss::Parse::Greedy};
+        lzss::EncodeObserver quiet;
+        ConsoleReport report;
+        nolt::pack_file(*command.pack_mode, input, output, *id, command.quiet ? quiet : report, options);
         output.finish();
     }
     if (!command.quiet) {

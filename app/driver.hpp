@@ -1,14 +1,16 @@
 // The command line:
 //
-//   torvik [-q] SWITCH[ID] INPUT OUTPUT   compress or expand INPUT into OUTPUT
-//   torvik [-q] l FILE                    list what a NOLT file's header says
-//   torvik [-q] t FILE                    test that a NOLT file expands whole
-//   torvik -h | --help                    the usage screen, then these other forms
-//   torvik -V | --version                 the version
+//   torvik [-q] [--best] SWITCH[ID] INPUT OUTPUT   compress or expand INPUT into OUTPUT
+//   torvik [-q] l FILE                             list what a NOLT file's header says
+//   torvik [-q] t FILE                             test that a NOLT file expands whole
+//   torvik -h | --help                             the usage screen, then these other forms
+//   torvik -V | --version                          the version
 //
-// Anything else prints the usage screen and ends with exit status 1, as
-// every command line but the first form always has: scripts of old see the
-// same bytes as ever.
+// -q and --best come before the switch, in either order; --best, the
+// smallest file, only with a compressing switch (c, e or f). Anything else
+// prints the usage screen and ends with exit status 1, as every command
+// line but the first form without options always has: scripts of old see
+// the same bytes as ever.
 #pragma once
 
 #include <filesystem>

@@ -47,6 +47,8 @@ inline constexpr auto OTHER_FORMS = console_text(
     u8"<< その他の使い方 >>\n"
     // -q, --quiet: put first, prints only errors and warnings
     u8"  -q, --quiet   : 先頭に付けると、エラーと警告だけを表示します。\n"
+    // --best: put first, compresses as small as it can, taking more time
+    u8"  --best        : 先頭に付けると、時間をかけてできるだけ小さく圧縮します。\n"
     // l file name: prints what the header of a NOLT file holds
     u8"  l ファイル名  : NOLT 用ファイルのヘッダの内容を表示します。\n"
     // t file name: tests whether a NOLT file expands correctly

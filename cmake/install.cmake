@@ -8,12 +8,13 @@
 # Each rule names the component it belongs to, so that a package can take
 # what suits its platform (packaging.cmake), as Debian splits a library:
 #   tool           the executable, and its bash completion
-#   manual         its man page
+#   manual         the man pages: the tool's, and the C interface's with
+#                  a link for each of its calls
 #   runtime        the shared libraries that programs load (none in a static
 #                  build)
 #   development    what building against the libraries needs: the headers,
-#                  the static libraries or the shared ones' unversioned
-#                  links, the CMake package and torvik.pc
+#                  the static libraries, the shared ones' unversioned links,
+#                  the CMake package and torvik.pc
 #   documentation  the README
 #   licence        the licence, under the name it has in the sources
 include(GNUInstallDirs)
@@ -30,10 +31,22 @@ if(NOT WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/completion/torvik.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME torvik COMPONENT tool)
 endif()
-# The man page names the project's version.
+# The man pages name the project's version: the tool's, and the C
+# interface's, torvik(3), which `man` finds under the name of each of its
+# calls too, through a link of that name.
 set(TORVIK_MAN_PAGE ${PROJECT_BINARY_DIR}/man/torvik.1)
 configure_file(${PROJECT_SOURCE_DIR}/man/torvik.1.in ${TORVIK_MAN_PAGE} @ONLY)
 install(FILES ${TORVIK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+set(TORVIK_C_MAN_PAGE ${PROJECT_BINARY_DIR}/man/torvik.3)
+configure_file(${PROJECT_SOURCE_DIR}/man/torvik.3.in ${TORVIK_C_MAN_PAGE} @ONLY)
+include(${PROJECT_SOURCE_DIR}/cmake/c_calls.cmake)
+torvik_c_calls(${PROJECT_SOURCE_DIR}/capi/include/torvik/torvik.h TORVIK_C_CALLS)
+set(links "")
+foreach(call IN LISTS TORVIK_C_CALLS)
+    file(CREATE_LINK torvik.3 ${PROJECT_BINARY_DIR}/man/${call}.3 SYMBOLIC COPY_ON_ERROR)
+    list(APPEND links ${PROJECT_BINARY_DIR}/man/${call}.3)
+endforeach()
+install(FILES ${TORVIK_C_MAN_PAGE} ${links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT manual)
 # Linked to shared libraries, the tool finds them from its own folder, and
 # the containers and the C interface find the libraries they call beside
 # them, under whatever prefix the tree is installed or unpacked; in the
@@ -55,6 +68,13 @@ install(TARGETS torvik_lzss torvik_nolt torvik_c EXPORT torvikTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
 )
+# A shared build's static libraries (library.cmake), beside the shared
+# ones' links, for programs that link them in. The CMake package names the
+# shared ones; pkg-config and the linker find both.
+if(TORVIK_STATIC_TWINS)
+    install(TARGETS torvik_lzss_static torvik_nolt_static torvik_c_static
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
 # The public headers alone: each library's include/ folder, and the two that
 # the build writes. The internals in src/ stay behind.
 install(DIRECTORY

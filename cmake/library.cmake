@@ -13,7 +13,8 @@
 #
 # makes torvik_NAME (alias torvik::NAME), and torvik_NAME_internals with
 # WITH_INTERNALS, from the current directory's include/ (public) and src/
-# (internal). The file is named OUTPUT_NAME, torvik_NAME by default. A
+# (internal). A shared build makes torvik_NAME_static too (see
+# TORVIK_STATIC_TWINS below). The file is named OUTPUT_NAME, torvik_NAME by default. A
 # library whose public headers are C (C_HEADERS) keeps the libraries it
 # builds on, and C++20, to itself: its users need neither to compile.
 # The C++ runtime that C++ code needs and that the C compiler leaves out
@@ -26,6 +27,19 @@ foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
         list(APPEND TORVIK_CXX_RUNTIME_LIBRARIES ${library})
     endif()
 endforeach()
+
+# A shared build on ELF and Mach-O systems makes each library static as
+# well, from the same objects, under the same name (libtorvik.a beside
+# libtorvik.so): distributions ship both in one build, the static ones for
+# the programs that link everything in. Not on Windows, where the objects
+# are compiled to export from a DLL, and where MSVC would give the import
+# library and the static one the same file name. Only a build that installs
+# them needs them.
+if(BUILD_SHARED_LIBS AND NOT WIN32 AND TORVIK_INSTALL)
+    set(TORVIK_STATIC_TWINS ON)
+else()
+    set(TORVIK_STATIC_TWINS OFF)
+endif()
 
 function(torvik_add_library)
     cmake_parse_arguments(PARSE_ARGV 0 ARG "WITH_INTERNALS;C_HEADERS" "NAME;OUTPUT_NAME" "SOURCES;LINK")
@@ -75,6 +89,11 @@ function(torvik_add_library)
         OUTPUT_NAME ${ARG_OUTPUT_NAME}
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR})
+
+    if(TORVIK_STATIC_TWINS)
+        add_library(${library}_static STATIC $<TARGET_OBJECTS:${objects}>)
+        set_target_properties(${library}_static PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+    endif()
 
     if(NOT ARG_WITH_INTERNALS)
         return()

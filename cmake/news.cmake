@@ -29,8 +29,9 @@ set(TORVIK_NEWS_MONTH_DAYS 31 28 31 30 31 30 31 31 30 31 30 31)
 set(TORVIK_NEWS_MONTH_NAMES Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 set(TORVIK_NEWS_WEEKDAY_NAMES Thu Fri Sat Sun Mon Tue Wed)  # from 1970-01-01, a Thursday
 
-# The date YEAR-MONTH-DAY as a Debian changelog writes it, at noon UTC; a
-# fatal error for a day that no calendar has.
+# The date YEAR-MONTH-DAY as a Debian changelog writes it, at noon UTC,
+# and that moment in seconds since 1970 as OUT_EPOCH; a fatal error for a
+# day that no calendar has.
 function(torvik_news_date year month day out)
     set(text "${year}-${month}-${day}")
     math(EXPR year "${year}")
@@ -67,12 +68,15 @@ function(torvik_news_date year month day out)
     if(day LESS 10)
         set(day 0${day})
     endif()
+    math(EXPR epoch "${days} * 86400 + 12 * 3600")
     set(${out} "${weekday_name}, ${day} ${month_name} ${year} 12:00:00 +0000" PARENT_SCOPE)
+    set(${out}_EPOCH ${epoch} PARENT_SCOPE)
 endfunction()
 
 # Reads NEWS and checks it. Sets, in the caller:
 #   TORVIK_NEWS_VERSIONS   the releases' versions, newest first
 #   TORVIK_NEWS_DATE_<v>   each one's date, as a Debian changelog writes it
+#   TORVIK_NEWS_EPOCH_<v>  the same moment in seconds since 1970, UTC
 #   TORVIK_NEWS_BODY_<v>   its items, one text with its lines
 # A list cannot hold the items themselves, whose text may have semicolons
 # and brackets; each stays one string.
@@ -123,6 +127,7 @@ function(torvik_read_news news version)
                 endif()
                 torvik_news_date(${year} ${month} ${day} date)
                 set(TORVIK_NEWS_DATE_${heading} "${date}" PARENT_SCOPE)
+                set(TORVIK_NEWS_EPOCH_${heading} ${date_EPOCH} PARENT_SCOPE)
                 list(APPEND versions ${heading})
                 set(previous_version ${heading})
                 set(previous_date "${year}${month}${day}")

@@ -1,26 +1,43 @@
 # Packages made by CPack from the install rules (install.cmake), in a build
-# of TORVIK as the top-level project:
+# of TORVIK as the top-level project. Each package comes from one kind of
+# build alone, so that one file name never stands for two contents; cpack
+# refuses the others (CPackProjectConfig.cmake):
 #
-#   cpack -G DEB   Debian packages, from a build configured with
-#                  -DCMAKE_INSTALL_PREFIX=/usr. With static libraries (the
-#                  default) one package, torvik: the tool, its man page, the
-#                  libraries with their headers, CMake and pkg-config files.
-#                  With shared libraries, split as Debian splits a library:
-#                    torvik         the tool and its man page
-#                    libtorvik1     the shared libraries, named after the
-#                                   soname of the C interface's, libtorvik.so.1
-#                    libtorvik-dev  the headers, the libraries' unversioned
-#                                   links, the CMake and pkg-config files
+#   cpack -G DEB   on Linux, from a build with shared libraries configured
+#                  with -DCMAKE_INSTALL_PREFIX=/usr: the packages as Debian
+#                  splits a library, each file in exactly one of them:
+#                    torvik          the tool, linked to the shared libraries
+#                                    and the system's runtime, its man page
+#                                    and its bash completion
+#                    libtorvik1      the three shared libraries, named after
+#                                    the soname of the C interface's,
+#                                    libtorvik.so.1, which all three share
+#                    libtorvik-dev   the headers, the static libraries and the
+#                                    shared ones' links, the CMake package,
+#                                    torvik.pc and the C interface's man page
+#                    python3-torvik  the Python package, over libtorvik1
 #                  Each holds, under share/doc/PACKAGE, the licence as a
 #                  machine-readable copyright file and the changelog, made
 #                  from NEWS.
-#   cpack -G TGZ   the tree of all of them, in one folder, torvik-VERSION-SYSTEM/.
-#   cpack -G ZIP   in a Windows build: torvik-VERSION-win64.zip, one folder of
-#                  that name holding torvik.exe, the README and the licence,
-#                  and nothing that a Windows user of the tool has no use for.
+#   cpack -G TGZ   from a build with static libraries:
+#                  torvik-VERSION-SYSTEM.tar.gz, the tree that `cmake
+#                  --install` makes, in one folder of that name, with a
+#                  torvik.pc that finds the tree wherever it is unpacked: the
+#                  self-contained tool and the static libraries, for a system
+#                  that the packages do not serve.
+#   cpack -G ZIP   in a Windows build. From a static build,
+#                  torvik-VERSION-win64.zip: one folder of that name holding
+#                  torvik.exe, the README and the licence, and nothing that a
+#                  Windows user of the tool has no use for. From a shared
+#                  build, libtorvik-VERSION-win64.zip: for programs in other
+#                  languages, torvik.dll with the two DLLs that it calls, the
+#                  import libraries, the headers, the CMake package and
+#                  torvik.pc, as `cmake --install` lays them out, in one
+#                  folder of that name.
 #
 # Settings that differ by generator are in the project config file that
-# cpack reads for each (CPackProjectConfig.cmake).
+# cpack reads for each (CPackProjectConfig.cmake); CPACK_TORVIK_ variables
+# carry what it needs to know of the build.
 set(TORVIK_PACKAGE_MAINTAINER "The TORVIK developers <maintainers@torvik.invalid>" CACHE STRING
     "Maintainer named in the Debian packages and their changelog (Name <address>)")
 
@@ -35,6 +52,17 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_TORVIK_SHARED_LIBRARIES ${BUILD_SHARED_LIBS})
+set(CPACK_TORVIK_PC_FILE ${TORVIK_PKGCONFIG_DIR}/torvik.pc)
+
+# Every file in a package carries the date of the release, as NEWS has it,
+# unless SOURCE_DATE_EPOCH names another when cpack runs: so two builds of
+# the same sources make the same packages, byte for byte.
+list(GET TORVIK_NEWS_VERSIONS 0 newest_release)
+set(CPACK_TORVIK_RELEASE_EPOCH ${TORVIK_NEWS_EPOCH_${newest_release}})
+
+# What a plain `cmake --install` installs; an archive holds the same.
+set(CPACK_TORVIK_INSTALL_COMPONENTS tool manual runtime development documentation licence)
 
 if(WIN32)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -43,70 +71,84 @@ if(WIN32)
         set(CPACK_SYSTEM_NAME win32)
     endif()
     set(CPACK_GENERATOR ZIP)
-    # Windows users unpack the archive and start the tool from its folder:
-    # torvik.exe at the top, with whatever DLLs a shared build makes it
-    # need, and the two texts under names that Windows opens.
-    install(TARGETS torvik RUNTIME DESTINATION . COMPONENT windows_archive EXCLUDE_FROM_ALL)
     if(BUILD_SHARED_LIBS)
-        install(TARGETS torvik_lzss torvik_nolt RUNTIME DESTINATION .
+        # The libraries, for other languages' programs: the prefix tree of
+        # the install, under a name of its own beside the tool's zip.
+        set(CPACK_PACKAGE_FILE_NAME libtorvik-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+        set(CPACK_COMPONENTS_ALL runtime development documentation licence)
+    else()
+        # Windows users unpack the archive and start the tool from its
+        # folder: torvik.exe at the top, and the two texts under names that
+        # Windows opens.
+        install(TARGETS torvik RUNTIME DESTINATION . COMPONENT windows_archive EXCLUDE_FROM_ALL)
+        install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .
             COMPONENT windows_archive EXCLUDE_FROM_ALL)
+        install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt
+            COMPONENT windows_archive EXCLUDE_FROM_ALL)
+        set(CPACK_COMPONENTS_ALL windows_archive)
     endif()
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .
-        COMPONENT windows_archive EXCLUDE_FROM_ALL)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt
-        COMPONENT windows_archive EXCLUDE_FROM_ALL)
-    set(CPACK_COMPONENTS_ALL windows_archive)
     include(CPack)
     return()
 endif()
 
 set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(CPACK_GENERATOR DEB TGZ)
-else()
-    set(CPACK_GENERATOR TGZ)
-endif()
-# Both hold the tree under the prefix the build was configured for, as dpkg
-# unpacks it at /.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-
-# The packages and the components that each takes. A static build has no
-# runtime component and makes one package of all.
-set(CPACK_COMPONENTS_ALL tool documentation development)
-if(BUILD_SHARED_LIBS)
-    set(tool_package torvik)
-    set(library_package libtorvik${PROJECT_VERSION_MAJOR})
-    set(development_package libtorvik-dev)
-    set(packages tool_package library_package development_package)
-    list(APPEND CPACK_COMPONENTS_ALL runtime)
-    set(CPACK_COMPONENT_RUNTIME_GROUP library_package)
-    set(CPACK_COMPONENT_DEVELOPMENT_GROUP development_package)
-else()
-    set(tool_package torvik)
-    set(packages tool_package)
-    set(CPACK_COMPONENT_DEVELOPMENT_GROUP tool_package)
+if(NOT BUILD_SHARED_LIBS)
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_COMPONENTS_ALL ${CPACK_TORVIK_INSTALL_COMPONENTS})
+    include(CPack)
+    return()
 endif()
-set(CPACK_COMPONENT_TOOL_GROUP tool_package)
-set(CPACK_COMPONENT_DOCUMENTATION_GROUP tool_package)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(CPACK_GENERATOR DEB)
+endif()
 
-# Debian's rules for the files of a package, which the tarball follows too
-# so that it holds the same tree: man pages are compressed, without a name
-# or time stamp that would make two builds differ, and so is the changelog.
-# A plain install keeps the man page as it is.
+# The Debian packages, and the components that each takes.
+set(tool_package torvik)
+set(library_package libtorvik${PROJECT_VERSION_MAJOR})
+set(development_package libtorvik-dev)
+set(python_package python3-torvik)
+set(packages tool_package library_package development_package python_package)
+set(CPACK_COMPONENTS_ALL tool runtime development python)
+set(CPACK_COMPONENT_TOOL_GROUP tool_package)
+set(CPACK_COMPONENT_RUNTIME_GROUP library_package)
+set(CPACK_COMPONENT_DEVELOPMENT_GROUP development_package)
+set(CPACK_COMPONENT_PYTHON_GROUP python_package)
+set(CPACK_COMPONENT_DOCUMENTATION_GROUP tool_package)
+list(APPEND CPACK_COMPONENTS_ALL documentation)
+
+# Debian's rules for the files of a package: man pages are compressed,
+# without a name or time stamp that would make two builds differ, a page
+# under several names is a symbolic link, and the changelog is compressed
+# too. A plain install keeps the man pages as they are.
 find_program(TORVIK_GZIP gzip)
 if(NOT TORVIK_GZIP)
-    message(STATUS "gzip not found: no packages can be made")
+    message(STATUS "gzip not found: no Debian packages can be made")
     return()
 endif()
 set(debian_dir ${PROJECT_BINARY_DIR}/debian)
-add_custom_command(OUTPUT ${debian_dir}/torvik.1.gz
-    COMMAND ${TORVIK_GZIP} -9nc ${TORVIK_MAN_PAGE} > ${debian_dir}/torvik.1.gz
-    DEPENDS ${TORVIK_MAN_PAGE}
-    VERBATIM)
-install(FILES ${debian_dir}/torvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-    COMPONENT compressed_manual EXCLUDE_FROM_ALL)
-list(APPEND CPACK_COMPONENTS_ALL compressed_manual)
-set(CPACK_COMPONENT_COMPRESSED_MANUAL_GROUP tool_package)
+set(debian_manuals ${debian_dir}/man1/torvik.1.gz ${debian_dir}/man3/torvik.3.gz)
+foreach(page IN LISTS debian_manuals)
+    get_filename_component(folder ${page} DIRECTORY)
+    get_filename_component(name ${page} NAME_WLE)
+    file(MAKE_DIRECTORY ${folder})
+    add_custom_command(OUTPUT ${page}
+        COMMAND ${TORVIK_GZIP} -9nc ${PROJECT_BINARY_DIR}/man/${name} > ${page}
+        DEPENDS ${PROJECT_BINARY_DIR}/man/${name}
+        VERBATIM)
+endforeach()
+install(FILES ${debian_dir}/man1/torvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT tool_manual EXCLUDE_FROM_ALL)
+set(c_manual_links "")
+foreach(call IN LISTS TORVIK_C_CALLS)
+    file(CREATE_LINK torvik.3.gz ${debian_dir}/man3/${call}.3.gz SYMBOLIC)
+    list(APPEND c_manual_links ${debian_dir}/man3/${call}.3.gz)
+endforeach()
+install(FILES ${debian_dir}/man3/torvik.3.gz ${c_manual_links} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+    COMPONENT c_manual EXCLUDE_FROM_ALL)
+list(APPEND CPACK_COMPONENTS_ALL tool_manual c_manual)
+set(CPACK_COMPONENT_TOOL_MANUAL_GROUP tool_package)
+set(CPACK_COMPONENT_C_MANUAL_GROUP development_package)
 
 # The changelog is made from NEWS, whose newest release is the project's
 # version, so that no package says it is what it is not.
@@ -116,7 +158,7 @@ add_custom_command(OUTPUT ${debian_dir}/changelog.gz
     COMMAND ${TORVIK_GZIP} -9nc ${debian_dir}/changelog > ${debian_dir}/changelog.gz
     DEPENDS ${debian_dir}/changelog
     VERBATIM)
-add_custom_target(torvik_debian_files ALL DEPENDS ${debian_dir}/torvik.1.gz ${debian_dir}/changelog.gz)
+add_custom_target(torvik_debian_files ALL DEPENDS ${debian_manuals} ${debian_dir}/changelog.gz)
 
 # The copyright file in Debian's machine-readable form, its licence text
 # taken from LICENSE: every line indented by one space, an empty line
@@ -136,22 +178,10 @@ foreach(package IN LISTS packages)
     list(APPEND CPACK_COMPONENTS_ALL ${package}_docs)
 endforeach()
 
-# A static position-independent tool is an ELF file of the type of a
-# shared library without the NEEDED entries of one, which lintian reports;
-# the override says why that is no fault (cmake/debian/lintian-overrides).
-get_target_property(tool_link_options torvik LINK_OPTIONS)
-if("-static-pie" IN_LIST tool_link_options)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME torvik
-        COMPONENT lintian_overrides EXCLUDE_FROM_ALL)
-    list(APPEND CPACK_COMPONENTS_ALL lintian_overrides)
-    set(CPACK_COMPONENT_LINTIAN_OVERRIDES_GROUP tool_package)
-endif()
-
 # Debian's control fields, package by package. The dependencies are what
-# dpkg-shlibdeps finds that the binaries need, whichever way they were
-# linked, beside the libraries' own package: the tool's shared libraries
-# are found in the build tree, and their package is named here.
+# dpkg-shlibdeps finds that the binaries need, beside the libraries' own
+# package: the tool's shared libraries are found in the build tree, and
+# their package is named here.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -160,8 +190,6 @@ foreach(library torvik_lzss torvik_nolt torvik_c)
     list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${library_dir})
 endforeach()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_TOOL_PACKAGE_PACKAGE_NAME ${tool_package})
-set(CPACK_DEBIAN_TOOL_PACKAGE_PACKAGE_SECTION devel)
 # Descriptions as Debian shows them, within 80 columns: the synopsis, then
 # the long description, whose lines CPack indents by a space, with a full
 # stop alone between paragraphs.
@@ -170,42 +198,66 @@ set(about_torvik
     "programs on the WonderWitch handheld expand at run time, and expands NOLT"
     "files back. Its output is fixed byte for byte by its input."
     ".")
-if(BUILD_SHARED_LIBS)
-    string(JOIN "\n" CPACK_DEBIAN_TOOL_PACKAGE_DESCRIPTION
-        "compressor and expander for WonderWitch NOLT data files" ${about_torvik}
-        "This package holds the command-line tool and its man page.")
-    set(CPACK_DEBIAN_TOOL_PACKAGE_PACKAGE_DEPENDS "${library_package} (>= ${PROJECT_VERSION})")
 
-    set(CPACK_DEBIAN_LIBRARY_PACKAGE_PACKAGE_NAME ${library_package})
-    set(CPACK_DEBIAN_LIBRARY_PACKAGE_PACKAGE_SECTION libs)
-    string(JOIN "\n" CPACK_DEBIAN_LIBRARY_PACKAGE_DESCRIPTION
-        "libraries for WonderWitch NOLT data files" ${about_torvik}
-        "This package holds the shared libraries: torvik_lzss, the LZSS codec,"
-        "torvik_nolt, the NOLT containers over it, and torvik, their C interface.")
-    # A shlibs file for the packages that link the libraries, and dpkg's
-    # ldconfig trigger, which makes the calls of ldconfig that CPack writes
-    # into maintainer scripts needless (drop_ldconfig_calls.cmake).
-    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-    file(WRITE ${debian_dir}/triggers "activate-noawait ldconfig\n")
-    set(CPACK_DEBIAN_LIBRARY_PACKAGE_PACKAGE_CONTROL_EXTRA ${debian_dir}/triggers)
-    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/drop_ldconfig_calls.cmake)
+set(CPACK_DEBIAN_TOOL_PACKAGE_PACKAGE_NAME ${tool_package})
+set(CPACK_DEBIAN_TOOL_PACKAGE_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_TOOL_PACKAGE_PACKAGE_DEPENDS "${library_package} (>= ${PROJECT_VERSION})")
+string(JOIN "\n" CPACK_DEBIAN_TOOL_PACKAGE_DESCRIPTION
+    "compressor and expander for WonderWitch NOLT data files" ${about_torvik}
+    "This package holds the command-line tool, its man page and its bash"
+    "completion.")
 
-    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_PACKAGE_NAME ${development_package})
-    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_PACKAGE_SECTION libdevel)
-    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_PACKAGE_DEPENDS "${library_package} (= ${PROJECT_VERSION})")
-    string(JOIN "\n" CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DESCRIPTION
-        "development files for the WonderWitch NOLT libraries" ${about_torvik}
-        "This package holds what building against the libraries needs: the C++20"
-        "and C headers, the libraries' links, a CMake package and a pkg-config"
-        "file.")
-else()
-    string(JOIN "\n" CPACK_DEBIAN_TOOL_PACKAGE_DESCRIPTION
-        "compressor and expander for WonderWitch NOLT data files" ${about_torvik}
-        "This package holds the command-line tool with its man page, and the"
-        "libraries it is built on, torvik_lzss (the LZSS codec), torvik_nolt (the"
-        "NOLT containers) and torvik (their C interface), with their C++20 and C"
-        "headers, a CMake package and a pkg-config file.")
-endif()
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_PACKAGE_NAME ${library_package})
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_PACKAGE_SECTION libs)
+string(JOIN "\n" CPACK_DEBIAN_LIBRARY_PACKAGE_DESCRIPTION
+    "libraries for WonderWitch NOLT data files" ${about_torvik}
+    "This package holds the shared libraries: torvik_lzss, the LZSS codec,"
+    "torvik_nolt, the NOLT containers over it, and torvik, their C interface."
+    "The three share one soname version, the project's major version: a change"
+    "that breaks the ABI of any of them raises it for all three, and this"
+    "package's name with it.")
+# The libraries' symbols file (debian/libtorvik.symbols.in), which
+# dpkg-shlibdeps prefers to the shlibs file, checked against them when the
+# packages are made; a shlibs file all the same, for tools that read no
+# other; and dpkg's ldconfig trigger, which makes the calls of ldconfig
+# that CPack writes into maintainer scripts needless.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# Its comments stay behind: the file is dpkg's.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/libtorvik.symbols.in ${debian_dir}/symbols.in @ONLY)
+file(STRINGS ${debian_dir}/symbols.in symbols REGEX "^[^#]")
+list(JOIN symbols "\n" symbols)
+file(WRITE ${debian_dir}/symbols "${symbols}\n")
+file(WRITE ${debian_dir}/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_PACKAGE_CONTROL_EXTRA ${debian_dir}/symbols ${debian_dir}/triggers)
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_PACKAGE_NAME ${development_package})
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_PACKAGE_DEPENDS "${library_package} (= ${PROJECT_VERSION})")
+string(JOIN "\n" CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DESCRIPTION
+    "development files for the WonderWitch NOLT libraries" ${about_torvik}
+    "This package holds what building against the libraries needs: the C++20"
+    "and C headers, the static libraries and the shared ones' links, a CMake"
+    "package, a pkg-config file, and the C interface's man page, torvik(3).")
+
+# Pure Python over the C library, which it loads as libtorvik.so.1: one
+# package for every architecture that has libtorvik1.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_NAME ${python_package})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_DEPENDS "${library_package} (>= ${PROJECT_VERSION}), python3 (>= 3.8)")
+string(JOIN "\n" CPACK_DEBIAN_PYTHON_PACKAGE_DESCRIPTION
+    "Python package for WonderWitch NOLT data files" ${about_torvik}
+    "This package holds the Python 3 package torvik: pack, unpack and"
+    "read_header over any buffer, as Python's zlib module reads, on the C"
+    "interface of libtorvik1.")
+
+# What CPack cannot write itself (debian/finish_debs.cmake, run once the
+# packages are made): each library package may be installed for several
+# architectures at once, and the tool serves any architecture's builds.
+set(CPACK_TORVIK_MULTI_ARCH "${library_package}=same" "${development_package}=same" "${tool_package}=foreign")
+set(CPACK_TORVIK_SYMBOLS_PACKAGE ${library_package})
+set(CPACK_TORVIK_CHECK_SYMBOLS ${PROJECT_SOURCE_DIR}/cmake/debian/check_symbols.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish_debs.cmake)
 
 include(CPack)

@@ -1,7 +1,8 @@
 # Bash completion for torvik: the words of each form of its command line,
 # and the names of files where a form takes a file.
 #
-#   torvik [-q] SWITCH[ID] INPUT OUTPUT   SWITCH: c, e, f or d, any case
+#   torvik [-q] [--best] SWITCH[ID] INPUT OUTPUT   SWITCH: c, e, f or d, any case;
+#                                                  with --best c, e or f
 #   torvik [-q] l FILE
 #   torvik [-q] t FILE
 #   torvik -h | --help
@@ -37,15 +38,26 @@ _torvik()
     fi
     COMPREPLY=()
 
-    # The form's first word: after -q, if that came first.
-    local first=1
-    if ((cword > 1)) && [[ ${words[1]} == -q || ${words[1]} == --quiet ]]; then
-        first=2
-    fi
+    # The form's first word: after -q and --best, in either order, each
+    # once, if they came first.
+    local first=1 quiet='' best=''
+    while ((first < cword)); do
+        if [[ -z $quiet && (${words[first]} == -q || ${words[first]} == --quiet) ]]; then
+            quiet=1
+        elif [[ -z $best && ${words[first]} == --best ]]; then
+            best=1
+        else
+            break
+        fi
+        first=$((first + 1))
+    done
     if ((cword == first)); then
-        local forms="c e f d l t"
-        # -q goes before a form, and -h and -V stand alone.
-        ((first == 1)) && forms+=" -q --quiet -h --help -V --version"
+        # --best only before a compressing switch.
+        local forms="c e f"
+        [[ -z $best ]] && forms+=" d l t --best"
+        # The options go before a form, and -h and -V stand alone.
+        [[ -z $quiet ]] && forms+=" -q --quiet"
+        ((first == 1)) && forms+=" -h --help -V --version"
         mapfile -t COMPREPLY < <(compgen -W "$forms" -- "$cur")
         return
     fi
@@ -58,6 +70,8 @@ _torvik()
     [cCeEfFdD]*) file_count=2 ;;
     *) file_count=0 ;;
     esac
+    # With --best only a compressing switch takes files.
+    [[ -n $best && ${words[first]} != [cCeEfF]* ]] && file_count=0
     if ((cword - first <= file_count)); then
         _torvik_files "$cur"
     fi

@@ -15,7 +15,7 @@ const chooser = document.getElementById('choose');
 
 // Every file on the list, by its entry number:
 //   {file, item (its list element), job (the latest conversion asked for),
-//    output ({name, bytes, url}) or null}
+//    output ({name, bytes, url}) or null, and its controls: mode, id, best}
 const entries = new Map();
 let nextEntry = 1;
 let waiting = 0;  // conversions asked for whose results have not come back
@@ -80,7 +80,10 @@ function ask(id, entry) {
     // be read until the new one comes, but not downloaded.
     entry.item.querySelector('.download').removeAttribute('href');
     waiting += 1;
-    worker.postMessage({type: 'convert', entry: id, job: entry.job, mode: entry.mode.value, idText: entry.id.value});
+    // The smallest file is a way to compress; an expansion has no choice.
+    entry.best.disabled = entry.mode.value === 'd';
+    worker.postMessage({type: 'convert', entry: id, job: entry.job, mode: entry.mode.value, idText: entry.id.value,
+                        best: entry.best.checked && !entry.best.disabled});
     showProgress();
 }
 
@@ -94,13 +97,16 @@ function add(files) {
             hidden.textContent = ' for ' + file.name;
         }
         const entry = {file, item, job: 0, output: null, mode: item.querySelector('.mode'),
-                       id: item.querySelector('.id')};
-        // A change of the switch or the ID asks for a new conversion.
-        // Until the worker has said what the file is, its switch is unknown.
+                       id: item.querySelector('.id'), best: item.querySelector('.best')};
+        // A change of the switch, the ID or the smallest file asks for a
+        // new conversion. Until the worker has said what the file is, its
+        // switch is unknown.
         entry.mode.disabled = true;
         entry.id.disabled = true;
+        entry.best.disabled = true;
         entry.mode.addEventListener('change', () => ask(id, entry));
         entry.id.addEventListener('input', () => ask(id, entry));
+        entry.best.addEventListener('change', () => ask(id, entry));
         entries.set(id, entry);
         resultsList.append(item);
         waiting += 1;
@@ -113,6 +119,7 @@ function described(entry, {mode, listing}) {
     entry.mode.value = mode;
     entry.mode.disabled = false;
     entry.id.disabled = false;
+    entry.best.disabled = mode === 'd';
     if (listing) {
         const section = entry.item.querySelector('.listing');
         showLines(section.querySelector('.said'), listing);

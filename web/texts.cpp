@@ -136,10 +136,8 @@ EMSCRIPTEN_KEEPALIVE const char* torvik_web_listing(const torvik_header* header,
 /// they agree.
 EMSCRIPTEN_KEEPALIVE const char* torvik_web_paragraphs_warning(const torvik_header* header, double file_size)
 {
-    // The header keeps the length in 16-byte units, in 16 bits.
-    const auto size = static_cast<std::uint64_t>(file_size);
     last_text.clear();
-    if (((size + 15) / 16 & 0xFFFF) != header->paragraphs) {
+    if (torvik::nolt::paragraphs_for(static_cast<std::uint64_t>(file_size)) != header->paragraphs) {
         last_text = messages::PARAGRAPHS_MISMATCH_WARNING.view().utf8;
     }
     return last_text.c_str();

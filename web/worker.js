@@ -10,7 +10,8 @@
 // Messages from the page, handled one after another in the order sent:
 //   {type: 'add', entry, file}                   read a chosen file, describe it and
 //                                                convert it with its defaults
-//   {type: 'convert', entry, job, mode, idText}  convert it again; mode 'c', 'e', 'f' or 'd'
+//   {type: 'convert', entry, job, mode, idText,  convert it again; mode 'c', 'e', 'f' or 'd',
+//    best}                                       best: the smallest file (c, e, f)
 //   {type: 'forget', entry}                      let its bytes go
 // Messages to the page:
 //   {type: 'described', entry, mode, listing}    its default mode and, for a NOLT file,
@@ -23,11 +24,11 @@
 // The C interface's numbers and layouts, as <torvik/torvik.h> gives them
 // for a 32-bit size_t.
 const TORVIK_OK = 0;
-const TORVIK_ERROR_OUTPUT_TOO_SMALL = -4;
 const TORVIK_ERROR_OUT_OF_MEMORY = -5;
 const TORVIK_ERROR_HEADER_CUT_SHORT = -7;
 const TORVIK_ERROR_INTERNAL = -8;
 const TORVIK_PACK_MODES = {c: 0, e: 1, f: 2};  // TORVIK_PACK_CUT, TORVIK_PACK_AUTO, TORVIK_PACK_FORCED
+const TORVIK_PACK_BEST = 0x100;                // beside a mode: the smallest file
 const TORVIK_FORM_LZBM = 1;
 const TORVIK_LZDT_HEADER_SIZE = 12;
 const TORVIK_LZBM_HEADER_SIZE = 52;
@@ -129,16 +130,16 @@ function parseId(idText) {
     return withBytes(utf8, (text) => _torvik_web_parse_id(text, utf8.length));
 }
 
-/// Compression, switch c, e or f, into a buffer that is always large
-/// enough.
-function pack(all, mode, id) {
+/// Compression, switch c, e or f, the smallest file if `best`, into a
+/// buffer that is always large enough.
+function pack(all, mode, id, best) {
     // An input over the limit is refused whatever else it holds, and one
     // byte beyond the limit tells it.
     const bytes = all.subarray(0, TORVIK_MAX_PACK_INPUT_SIZE + 1);
     const capacity = _torvik_pack_bound(bytes.length);
     return withBytes(bytes, (input) => withMemory(capacity, (output) => withMemory(4, (outputSize) => {
-        const status = _torvik_pack(TORVIK_PACK_MODES[mode], input, bytes.length, id, capacity > 0 ? output : 0,
-                                    capacity, outputSize);
+        const status = _torvik_pack(TORVIK_PACK_MODES[mode] | (best ? TORVIK_PACK_BEST : 0), input, bytes.length, id,
+                                    capacity > 0 ? output : 0, capacity, outputSize);
         if (status !== TORVIK_OK) {
             return {said: [refusal(status)], output: null};
         }
@@ -159,24 +160,30 @@ function pack(all, mode, id) {
     })));
 }
 
-/// Expansion, switch d, into a buffer of the size that the header records,
-/// and once more into one of the size needed if the stream gives more.
+/// Expansion, switch d, in one call, into a buffer of the bound that the
+/// header and the file's length give: enough for any stream, however
+/// damaged, at up to eight and a half times the file's length (under 640 KB
+/// for any file that compression makes).
 function unpack(bytes, id) {
     const header = readHeader(bytes);
     if (header.status !== TORVIK_OK) {
         return {said: [refusal(header.status)], output: null};
     }
-    const expand = (capacity) => withBytes(bytes, (input) => withMemory(capacity, (output) =>
-        withMemory(4, (outputSize) => withMemory(EXPANDED_SIZES.size, (sizes) => {
-            const status = _torvik_unpack_with_sizes(input, bytes.length, id, output, capacity, outputSize, sizes);
+    const expanded = withBytes(bytes, (input) => {
+        const bound = withMemory(4, (capacity) => {
+            const status = _torvik_unpack_bound(input, bytes.length, capacity);
+            return status === TORVIK_OK ? HEAPU32[capacity >> 2] : -1;
+        });
+        if (bound < 0) {
+            return {status: TORVIK_ERROR_INTERNAL};
+        }
+        return withMemory(bound, (output) => withMemory(4, (outputSize) => withMemory(EXPANDED_SIZES.size, (sizes) => {
+            const status = _torvik_unpack_with_sizes(input, bytes.length, id, output, bound, outputSize, sizes);
             const size = HEAPU32[outputSize >> 2];
-            return {status, size, agree: HEAP32[(sizes + EXPANDED_SIZES.agree) >> 2] !== 0,
+            return {status, agree: HEAP32[(sizes + EXPANDED_SIZES.agree) >> 2] !== 0,
                     file: status === TORVIK_OK ? HEAPU8.slice(output, output + size) : null};
-        }))));
-    let expanded = expand(header.dataSize + (header.lzbm ? TORVIK_FRBM_HEADER_SIZE : 0));
-    if (expanded.status === TORVIK_ERROR_OUTPUT_TOO_SMALL) {
-        expanded = expand(expanded.size);
-    }
+        })));
+    });
     if (expanded.status !== TORVIK_OK) {
         return {said: [refusal(expanded.status)], output: null};
     }
@@ -193,7 +200,7 @@ function unpack(bytes, id) {
                            bytes: expanded.file}};
 }
 
-function convert(entry, mode, idText) {
+function convert(entry, mode, idText, best) {
     const input = inputs.get(entry);
     if (input.unreadable) {
         return {said: [line('err', _torvik_web_input_not_opened(), 'Error: the input file could not be opened.')],
@@ -206,7 +213,7 @@ function convert(entry, mode, idText) {
                 output: null};
     }
     try {
-        return mode === 'd' ? unpack(input.bytes, id) : pack(input.bytes, mode, id);
+        return mode === 'd' ? unpack(input.bytes, id) : pack(input.bytes, mode, id, best);
     } catch (error) {
         // Memory that could not be had for the module's buffers.
         return {said: [refusal(error instanceof RangeError ? TORVIK_ERROR_OUT_OF_MEMORY : TORVIK_ERROR_INTERNAL)],
@@ -254,14 +261,16 @@ async function add(entry, file) {
         inputs.set(entry, {unreadable: true});
     }
     postMessage({type: 'described', entry, mode, listing});
-    reply(entry, 0, convert(entry, mode, '0'));
+    reply(entry, 0, convert(entry, mode, '0', false));
 }
 
 async function handle(message) {
     try {
         switch (message.type) {
         case 'add': return await add(message.entry, message.file);
-        case 'convert': return reply(message.entry, message.job, convert(message.entry, message.mode, message.idText));
+        case 'convert':
+            return reply(message.entry, message.job,
+                         convert(message.entry, message.mode, message.idText, message.best));
         case 'forget': return inputs.delete(message.entry);
         }
     } catch (error) {

@@ -42,13 +42,33 @@ static_assert(TORVIK_PACK_BOUND(TORVIK_MAX_PACK_INPUT_SIZE) ==
 static_assert(TORVIK_VERSION_NUMBER ==
               torvik::VERSION_MAJOR * 10000 + torvik::VERSION_MINOR * 100 + torvik::VERSION_PATCH);
 
-/// The mode that a caller's number names, from the library's list of them;
-/// nothing for a number that names none.
-std::optional<torvik::nolt::PackMode> pack_mode_of(int number)
+/// What torvik_pack's mode asks for: a mode of the library's list, and the
+/// encoder's choices that the option bits above it make.
+struct PackRequest {
+    torvik::nolt::PackMode mode;
+    torvik::lzss::EncodeOptions options;
+};
+
+/// The bits of torvik_pack's mode that name the mode itself; every bit
+/// above them is an option.
+constexpr int MODE_BITS = 0xFF;
+/// Every option that this library knows.
+constexpr int KNOWN_OPTIONS = TORVIK_PACK_BEST;
+static_assert((KNOWN_OPTIONS & MODE_BITS) == 0);
+
+/// The request that a caller's number makes; nothing for a number whose low
+/// bits name no mode, or with a bit set that no option has, which a later
+/// release may give a meaning that this one would silently leave out.
+std::optional<PackRequest> pack_request_of(int number)
 {
+    if ((number & ~(MODE_BITS | KNOWN_OPTIONS)) != 0) {
+        return std::nullopt;
+    }
+    const torvik::lzss::EncodeOptions options{(number & TORVIK_PACK_BEST) != 0 ? torvik::lzss::Parse::Smallest
+                                                                               : torvik::lzss::Parse::Greedy};
     for (const torvik::nolt::PackMode mode : torvik::nolt::PACK_MODES) {
-        if (static_cast<int>(mode) == number) {
-            return mode;
+        if (static_cast<int>(mode) == (number & MODE_BITS)) {
+            return PackRequest{mode, options};
         }
     }
     return std::nullopt;
@@ -171,12 +191,13 @@ int torvik_pack(int mode, const void* input, size_t input_size, uint16_t output_
     if (!valid_conversion(input, input_size, output, output_capacity, output_size)) {
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
-    const std::optional<torvik::nolt::PackMode> pack_mode = pack_mode_of(mode);
-    if (!pack_mode) {
+    const std::optional<PackRequest> request = pack_request_of(mode);
+    if (!request) {
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
     return guarded([&] {
-        const std::vector<std::uint8_t> file = torvik::nolt::pack(*pack_mode, bytes_of(input, input_size), output_id);
+        const std::vector<std::uint8_t> file =
+            torvik::nolt::pack(request->mode, bytes_of(input, input_size), output_id, request->options);
         if (file.size() > output_capacity) {
             *output_size = file.size();
             return TORVIK_ERROR_OUTPUT_TOO_SMALL;

@@ -11,7 +11,9 @@
 //   - expanding any file that reads as a NOLT file writes the header that
 //     its fields call for, and reports the sizes it wrote;
 //   - the operations over a source and a sink, read in small pieces, write
-//     what their in-memory forms return, and refuse what they refuse.
+//     what their in-memory forms return, and refuse what they refuse;
+//   - the smallest file passes the same checks, is refused as the default
+//     one is, and is never larger than it.
 // The tool's files layer has a target of its own (fuzz/files).
 #include "nolt_files.hpp"
 #include "test_sink.hpp"
@@ -31,6 +33,8 @@ namespace {
 using torvik::nolt::ErrorKind;
 using torvik::nolt::PackMode;
 using Bytes = std::vector<std::uint8_t>;
+/// The encoder's choices of a compression; none for the calls without them.
+using Choices = std::optional<torvik::lzss::EncodeOptions>;
 
 constexpr std::uint16_t ID = 0x1234;
 constexpr std::size_t FRBM_HEADER = 48;
@@ -73,10 +77,11 @@ Result refused(const torvik::nolt::Error& refusal)
     return result;
 }
 
-Result pack(PackMode mode, std::span<const std::uint8_t> data)
+Result pack(PackMode mode, std::span<const std::uint8_t> data, const Choices& choices)
 {
     try {
-        return {torvik::nolt::pack(mode, data, ID), std::nullopt, 0, 0};
+        return {choices ? torvik::nolt::pack(mode, data, ID, *choices) : torvik::nolt::pack(mode, data, ID),
+                std::nullopt, 0, 0};
     } catch (const torvik::nolt::Error& refusal) {
         return refused(refusal);
     }
@@ -116,10 +121,15 @@ Result through_streams(std::span<const std::uint8_t> data, std::size_t chunk, co
     return result;
 }
 
-Result pack_file(PackMode mode, std::span<const std::uint8_t> data, std::size_t chunk)
+Result pack_file(PackMode mode, std::span<const std::uint8_t> data, std::size_t chunk, const Choices& choices)
 {
     return through_streams(data, chunk, [&](torvik::lzss::ByteSource& source, torvik::lzss::ByteSink& sink) {
-        torvik::nolt::pack_file(mode, source, sink, ID);
+        if (choices) {
+            torvik::lzss::EncodeObserver quiet;
+            torvik::nolt::pack_file(mode, source, sink, ID, quiet, *choices);
+        } else {
+            torvik::nolt::pack_file(mode, source, sink, ID);
+        }
         return torvik::nolt::ExpandedSizes{};
     });
 }
@@ -145,9 +155,9 @@ Bytes rebuilt_frbm_header(std::span<const std::uint8_t> descriptor, unsigned dat
 }
 
 /// Compresses `data` in `mode`, checks the result, and returns it.
-Result check_compression(PackMode mode, std::span<const std::uint8_t> data)
+Result check_compression(PackMode mode, std::span<const std::uint8_t> data, const Choices& choices)
 {
-    Result packed = pack(mode, data);
+    Result packed = pack(mode, data, choices);
     const bool frbm = mode != PackMode::Forced && is_frbm(data);
     if (data.size() > torvik::nolt::MAX_PACK_INPUT_SIZE) {
         check(packed.refusal == ErrorKind::InputTooLarge);
@@ -228,16 +238,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     std::vector<Result> packed;
     for (const PackMode mode : torvik::nolt::PACK_MODES) {
-        packed.push_back(check_compression(mode, bytes));
+        packed.push_back(check_compression(mode, bytes, std::nullopt));
     }
     const Result expanded = check_expansion(bytes);
 
-    // Through a source and a sink: one mode, and the size of the reads, as
-    // the input's length picks them, since each costs a coding run more and
-    // the fuzzer varies lengths enough.
+    // Through a source and a sink, and the smallest file: one mode, and the
+    // size of the reads, as the input's length picks them, since each costs
+    // a coding run more and the fuzzer varies lengths enough.
     const std::size_t mode = size % std::size(torvik::nolt::PACK_MODES);
     const std::size_t chunk = 1 + size % 61;
-    check(pack_file(torvik::nolt::PACK_MODES[mode], bytes, chunk) == packed[mode]);
+    check(pack_file(torvik::nolt::PACK_MODES[mode], bytes, chunk, std::nullopt) == packed[mode]);
     check(unpack_file(bytes, chunk) == expanded);
+
+    const Choices smallest = torvik::lzss::EncodeOptions{torvik::lzss::Parse::Smallest};
+    const Result best = check_compression(torvik::nolt::PACK_MODES[mode], bytes, smallest);
+    check(best.refusal == packed[mode].refusal && best.bytes.size() <= packed[mode].bytes.size());
+    check(pack_file(torvik::nolt::PACK_MODES[mode], bytes, chunk, smallest) == best);
     return 0;
 }

@@ -49,7 +49,7 @@ bool is_frbm(std::span<const std::uint8_t> file)
 /// The NOLT file for the whole of `input`: its header and token stream.
 /// Throws before coding anything when the container rules refuse it.
 std::vector<std::uint8_t> packed_file(PackMode mode, std::span<const std::uint8_t> input, std::uint16_t output_id,
-                                      lzss::EncodeObserver& observer)
+                                      lzss::EncodeObserver& observer, const lzss::EncodeOptions& options)
 {
     // The size limit comes first: an oversized file is refused for its size
     // in every mode, whatever its header.
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> packed_file(PackMode mode, std::span<const std::uint8_
     const Form form = frbm && mode == PackMode::Auto ? Form::Lzbm : Form::Lzdt;
     const std::span<const std::uint8_t> payload = frbm ? input.subspan(FRBM_HEADER_SIZE) : input;
 
-    const std::vector<std::uint8_t> stream = lzss::encode(payload, observer);
+    const std::vector<std::uint8_t> stream = lzss::encode(payload, observer, options);
 
     // The length field counts the token stream, so the header can be made
     // only now.
@@ -169,14 +169,20 @@ Header read_header(std::span<const std::uint8_t> file_start)
 }
 
 void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id,
-               lzss::EncodeObserver& observer)
+               lzss::EncodeObserver& observer, const lzss::EncodeOptions& options)
 {
     // The size is what the input really holds, not what a file system says
     // of it; one byte beyond the limit is enough to refuse it, and nothing
     // more is read.
     bool ended = false;
     const std::vector<std::uint8_t> data = read_up_to(input, MAX_PACK_INPUT_SIZE + 1, ended);
-    output.write(packed_file(mode, data, output_id, observer));
+    output.write(packed_file(mode, data, output_id, observer, options));
+}
+
+void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id,
+               lzss::EncodeObserver& observer)
+{
+    pack_file(mode, input, output, output_id, observer, lzss::EncodeOptions{});
 }
 
 void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output, std::uint16_t output_id)
@@ -198,10 +204,16 @@ ExpandedSizes unpack_file(lzss::ByteSource& input, lzss::ByteSink& output, std::
     return {header.data_size, lzss::decode_stream(stream, output)};
 }
 
-std::vector<std::uint8_t> pack(PackMode mode, std::span<const std::uint8_t> input, std::uint16_t output_id)
+std::vector<std::uint8_t> pack(PackMode mode, std::span<const std::uint8_t> input, std::uint16_t output_id,
+                               const lzss::EncodeOptions& options)
 {
     lzss::EncodeObserver quiet;
-    return packed_file(mode, input, output_id, quiet);
+    return packed_file(mode, input, output_id, quiet, options);
+}
+
+std::vector<std::uint8_t> pack(PackMode mode, std::span<const std::uint8_t> input, std::uint16_t output_id)
+{
+    return pack(mode, input, output_id, lzss::EncodeOptions{});
 }
 
 Unpacked unpack(std::span<const std::uint8_t> input, std::uint16_t output_id)

@@ -53,13 +53,13 @@ class Tool:
     def run(self, *arguments):
         return subprocess.run([str(self.path), *arguments], cwd=self.folder, capture_output=True)
 
-    def convert(self, switch, data):
-        """The output file that `torvik SWITCH in.bin out.bin` makes of data,
-        or None when the tool refuses it."""
+    def convert(self, switch, data, *options):
+        """The output file that `torvik [OPTIONS] SWITCH in.bin out.bin` makes
+        of data, or None when the tool refuses it."""
         (self.folder / "in.bin").write_bytes(data)
         output = self.folder / "out.bin"
         output.unlink(missing_ok=True)
-        run = self.run("-q", switch, "in.bin", "out.bin")
+        run = self.run("-q", *options, switch, "in.bin", "out.bin")
         if run.returncode != 0:
             assert not output.exists()
             return None

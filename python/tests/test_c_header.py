@@ -73,8 +73,11 @@ def test_the_calls_are_declared_as_the_package_declares_them(ffi, lib):
 
 
 def test_the_modes_and_statuses_are_the_packages(lib, header_text):
+    # The names of torvik_pack_mode: the modes, and the option that the
+    # package passes for best=True.
     modes = {name[len("TORVIK_PACK_"):]: getattr(lib, name)
              for name in set(re.findall(r"\bTORVIK_PACK_[A-Z]+\b", header_text))}
+    assert modes.pop("BEST") == torvik._library.PACK_BEST
     assert modes == {mode.name: mode.value for mode in torvik.Mode}
     forms = {name[len("TORVIK_FORM_"):]: getattr(lib, name)
              for name in set(re.findall(r"\bTORVIK_FORM_[A-Z]+\b", header_text))}
@@ -110,6 +113,10 @@ def test_cffi_calls_the_library_as_the_package_does(ffi, lib):
     status = library.torvik_pack(library.TORVIK_PACK_AUTO, data, len(data), 4, output, capacity, size)
     assert status == library.TORVIK_OK
     assert ffi.buffer(output, size[0])[:] == torvik.pack(data, torvik.Mode.AUTO, 4)
+    status = library.torvik_pack(library.TORVIK_PACK_AUTO | library.TORVIK_PACK_BEST, data, len(data), 4, output,
+                                 capacity, size)
+    assert status == library.TORVIK_OK
+    assert ffi.buffer(output, size[0])[:] == torvik.pack(data, torvik.Mode.AUTO, 4, best=True)
     header = ffi.new("torvik_header *")
     assert library.torvik_read_header(output, size[0], header) == library.TORVIK_OK
     assert (header.form, header.file_id) == (library.TORVIK_FORM_LZBM, 4)

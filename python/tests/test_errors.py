@@ -19,6 +19,10 @@ REFUSALS = [
      torvik.InputTooLargeError, -1, "TORVIK_ERROR_INPUT_TOO_LARGE"),
     ("Cut without FRBM", lambda: torvik.pack(NOT_FRBM, torvik.Mode.CUT), ("c", NOT_FRBM), torvik.NotFrbmFileError,
      -2, "TORVIK_ERROR_NOT_FRBM_FILE"),
+    ("too large, smallest", lambda: torvik.pack(bytes(65537), torvik.Mode.AUTO, best=True), ("e", bytes(65537)),
+     torvik.InputTooLargeError, -1, "TORVIK_ERROR_INPUT_TOO_LARGE"),
+    ("Cut without FRBM, smallest", lambda: torvik.pack(NOT_FRBM, torvik.Mode.CUT, best=True), ("c", NOT_FRBM),
+     torvik.NotFrbmFileError, -2, "TORVIK_ERROR_NOT_FRBM_FILE"),
     ("Cut on the FRBM header cut short", lambda: torvik.pack(frbm_file(b"", 0)[:47], torvik.Mode.CUT),
      ("c", frbm_file(b"", 0)[:47]), torvik.NotFrbmFileError, -2, "TORVIK_ERROR_NOT_FRBM_FILE"),
     ("no NOLT file", lambda: torvik.unpack(NOT_FRBM), ("d", NOT_FRBM), torvik.NotNoltFileError, -3,
@@ -79,6 +83,13 @@ BAD_ARGUMENTS = [
     (lambda: torvik.pack(b"x", torvik.Mode.FORCED, "1"), TypeError),
     (lambda: torvik.unpack(LZBM, 65536), ValueError),
     (lambda: torvik.unpack(LZBM, None), TypeError),
+    # best is a keyword alone, and True or False.
+    (lambda: torvik.pack(b"x", torvik.Mode.FORCED, 0, True), TypeError),
+    (lambda: torvik.pack(b"x", best=1), TypeError),
+    (lambda: torvik.pack(b"x", best="yes"), TypeError),
+    (lambda: torvik.pack(b"x", best=None), TypeError),
+    (lambda: torvik.pack(b"x", 0x102), ValueError),  # the C interface's option is not a mode here
+    (lambda: torvik.unpack(LZBM, best=True), TypeError),
 ]
 
 

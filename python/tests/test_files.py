@@ -30,16 +30,22 @@ def inputs():
     return cases
 
 
+@pytest.mark.parametrize("best", [False, True], ids=["default", "best"])
 @pytest.mark.parametrize("name, data", inputs(), ids=[name for name, _ in inputs()])
-def test_every_mode_makes_and_expands_the_tools_file(run_tool, name, data):
+def test_every_mode_makes_and_expands_the_tools_file(run_tool, name, data, best):
+    # The smallest file is the one that the tool writes with --best, and no
+    # larger than the default one; the default file is made without naming
+    # best at all.
+    options, keywords = (["--best"], {"best": True}) if best else ([], {})
     for switch, mode in MODES.items():
-        expected = run_tool.convert(f"{switch}7", data)
+        expected = run_tool.convert(f"{switch}7", data, *options)
         if expected is None:
             with pytest.raises(torvik.Error):
-                torvik.pack(data, mode, 7)
+                torvik.pack(data, mode, 7, **keywords)
             continue
-        packed = torvik.pack(data, mode, 7)
+        packed = torvik.pack(data, mode, 7, **keywords)
         assert packed == expected, f"mode {mode}"
+        assert len(packed) <= len(torvik.pack(data, mode, 7)), f"mode {mode}"
         assert torvik.unpack(packed, 7) == run_tool.convert("d7", packed), f"mode {mode}"
 
 
@@ -54,8 +60,9 @@ def test_each_mode_treats_an_frbm_file_as_the_tool_does():
     assert torvik.pack(frbm, torvik.Mode.AUTO, 5)[12:52] == frbm[8:48]
     # The ID goes into the rebuilt header: another ID, another file.
     assert torvik.unpack(torvik.pack(frbm, torvik.Mode.AUTO, 5), 9)[6:8] == (9).to_bytes(2, "little")
-    # The defaults: Forced, and the ID 0.
+    # The defaults: Forced, the ID 0, and the default stream.
     assert torvik.pack(frbm) == torvik.pack(frbm, torvik.Mode.FORCED, 0)
+    assert torvik.pack(frbm, best=False) == torvik.pack(frbm)
     assert torvik.pack(frbm, mode=torvik.Mode.AUTO, file_id=5) == torvik.pack(frbm, torvik.Mode.AUTO, 5)
     assert torvik.pack(frbm, 1, 5) == torvik.pack(frbm, torvik.Mode.AUTO, 5)
 

@@ -1,10 +1,12 @@
-"""The README's Python examples run as written, each in an empty folder of
-its own, and the one that packs a folder of assets does what the README
-says of it: the tool's files, made only where they are missing or out of
-date."""
+"""The README's Python examples on the installed wheel, each in an empty
+folder of its own, and the one that packs a folder of assets doing what the
+README says of it: the tool's files, byte for byte, made only where they
+are missing or out of date. The examples are read as the README's own
+runner reads them (tests/readme/run_examples.py), which runs each as
+written in the readme step; here they meet the wheel under test, and what
+they make is examined."""
 
 import os
-import re
 import subprocess
 import sys
 
@@ -12,12 +14,13 @@ import pytest
 
 from conftest import SOURCE_ROOT, frbm_file
 
+sys.path.insert(0, str(SOURCE_ROOT / "tests" / "readme"))
+import run_examples  # noqa: E402  (found through the path above)
+
 
 def python_examples():
-    text = (SOURCE_ROOT / "README.md").read_text(encoding="utf-8")
-    section = text[text.index("\n## Python\n"):]
-    section = section[: section.index("\n## ", 1)]
-    return re.findall(r"```python\n(.*?)```", section, flags=re.DOTALL)
+    return [example.text for example in run_examples.read_examples(SOURCE_ROOT / "README.md")
+            if example.section == "Python" and example.language == "python"]
 
 
 EXAMPLES = python_examples()

@@ -222,16 +222,26 @@ def _file_id(file_id: int) -> int:
     return file_id
 
 
-def pack(data: Buffer, mode: Mode = Mode.FORCED, file_id: int = 0) -> bytes:
+def _best_option(best: bool) -> int:
+    if not isinstance(best, bool):
+        raise TypeError(f"best must be True or False, not {type(best).__name__}")
+    return _library.PACK_BEST if best else 0
+
+
+def pack(data: Buffer, mode: Mode = Mode.FORCED, file_id: int = 0, *, best: bool = False) -> bytes:
     """The NOLT file made of `data`, with `file_id` (0 to 65535) as its ID.
 
     `mode` says what becomes of a leading FRBM header; Mode.FORCED, the
-    default, keeps any data as it is. Raises InputTooLargeError for more
-    than 65,536 bytes and, in Mode.CUT, NotFrbmFileError for an input that
-    is no FRBM file; TypeError or ValueError for arguments of the wrong
-    type or out of range.
+    default, keeps any data as it is. With `best=True` the file is the
+    smallest that the same decoder expands, the one that `torvik --best`
+    writes: never larger, 1.75 % smaller on average (up to 3.7 %, nothing
+    on random data or zeros), in 1.4 to 3 times the time. Without it the
+    file is the one that the tool has always written. Raises
+    InputTooLargeError for more than 65,536 bytes and, in Mode.CUT,
+    NotFrbmFileError for an input that is no FRBM file; TypeError or
+    ValueError for arguments of the wrong type or out of range.
     """
-    number = _mode_number(mode)
+    number = _mode_number(mode) | _best_option(best)
     file_id = _file_id(file_id)
     address, size, view = _library.acquire(data)
     try:

@@ -33,6 +33,9 @@ ERROR_OUTPUT_TOO_SMALL = -4
 ERROR_OUT_OF_MEMORY = -5
 ERROR_HEADER_CUT_SHORT = -7
 
+# torvik_pack_mode's option, combined with a mode by |.
+PACK_BEST = 0x100
+
 FRBM_HEADER_SIZE = 48
 MAX_PACK_INPUT_SIZE = 65536
 FORM_LZBM = 1

@@ -119,15 +119,19 @@ TEST_F(CompressionTest, ProgressIsCountedOnceForTheFirstItemAndThenPerKilobyte)
         {4096, {19, 1025, 2049, 3073}, 4608, 289, 112},
         {4097, {19, 1025, 2049, 3073, 4097}, 4610, 289, 112},
     };
+    // The smallest stream of such data is the same, and counts the same:
+    // what a one-pass run has read by the end of each item.
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.size << " bytes");
         const Bytes data = unrepeated_data(c.size);
         write_file("in.bin", data);
-        expect_success(run_tool("f", "in.bin", "out.bin"),
-                       compression_stdout(c.progress, c.size, c.stream_length, c.ratio));
-        const Bytes output = read_file("out.bin");
-        EXPECT_EQ(output.size(), 12 + c.stream_length);
-        EXPECT_EQ(output, lzdt_header(c.paragraphs, 0, static_cast<unsigned>(c.size)) + literal_stream(data));
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"f", "in.bin", "out.bin"}, {"--best", "f", "in.bin", "out.bin"}}) {
+            SCOPED_TRACE(::testing::Message() << c.size << " bytes, " << arguments.front());
+            expect_success(run_tool(arguments), compression_stdout(c.progress, c.size, c.stream_length, c.ratio));
+            const Bytes output = read_file("out.bin");
+            EXPECT_EQ(output.size(), 12 + c.stream_length);
+            EXPECT_EQ(output, lzdt_header(c.paragraphs, 0, static_cast<unsigned>(c.size)) + literal_stream(data));
+        }
     }
 }
 
@@ -170,12 +174,96 @@ TEST_F(CompressionTest, TheLargestAcceptedInputOfZerosIsOneChainOfReferences)
 
     write_file("zeros.bin", Bytes(65536, '\0'));
     const Bytes expected_stdout = compression_stdout(progress, 65536, STREAM_LENGTH, RATIO);
-    // Auto sees no "BM" at bytes 2-3 and compresses the file whole, as f does.
-    for (const std::string switch_text : {"f", "e"}) {
-        SCOPED_TRACE(switch_text);
-        expect_success(run_tool(switch_text, "zeros.bin", "out.bin"), expected_stdout);
-        EXPECT_EQ(read_file("out.bin"), lzdt_header(PARAGRAPHS, 0, 0) + stream);
+    // Auto sees no "BM" at bytes 2-3 and compresses the file whole, as f
+    // does. No stream of fewer items can cover the input, and of the equal
+    // ones the smallest stream takes the longer item first: this chain.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--best"}}) {
+        for (const std::string switch_text : {"f", "e"}) {
+            std::vector<std::string> arguments = options;
+            arguments.insert(arguments.end(), {switch_text, "zeros.bin", "out.bin"});
+            SCOPED_TRACE(::testing::Message() << options.size() << " options, " << switch_text);
+            expect_success(run_tool(arguments), expected_stdout);
+            EXPECT_EQ(read_file("out.bin"), lzdt_header(PARAGRAPHS, 0, 0) + stream);
+        }
     }
+}
+
+TEST_F(CompressionTest, BestMakesTheSmallestStreamWhereTheLongestMatchFirstLoses)
+{
+    // ABCx, then B to S, then A to S: 41 bytes. The default stream takes
+    // ABC (4078, 3) and then D to S (4084, 16); a literal A and then B to S
+    // (4082, 18) save a byte. Both begin with the same 22 literals, in
+    // groups of eight behind a flag byte of all literals.
+    const Bytes data = "ABCxBCDEFGHIJKLMNOPQRSABCDEFGHIJKLMNOPQRS";
+    const Bytes literals = bytes({0xFF}) + "ABCxBCDE" + bytes({0xFF}) + "FGHIJKLM";
+    // Six literals and two references, then seven literals and one.
+    const Bytes greedy = literals + bytes({0x3F}) + "NOPQRS" + reference(4078, 3) + reference(4084, 16);
+    const Bytes smallest = literals + bytes({0x7F}) + "NOPQRSA" + reference(4082, 18);
+    ASSERT_EQ(greedy.size(), 29U);
+    ASSERT_EQ(smallest.size(), 28U);
+    write_file("plain.bin", data);
+    write_file("frbm.bin", FOREIGN_FRBM_HEADER + data);
+
+    // The first item's count is the first fill and the literal A; 2,800 /
+    // 41 and 2,900 / 41 are the ratios.
+    expect_success(run_tool("f3", "plain.bin", "default.nlt"), compression_stdout({19}, 41, 29, 70));
+    EXPECT_EQ(read_file("default.nlt"), lzdt_header(3, 3, 41) + greedy);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        Bytes stdout_text;
+        Bytes file;
+        Bytes expanded;  // what d3 makes of it
+    };
+    const Bytes shown = compression_stdout({19}, 41, 28, 68);
+    const Bytes lzdt = lzdt_header(3, 3, 41) + smallest;
+    const Bytes lzbm = lzbm_header(5, 3, 41, sample_descriptor()) + smallest;
+    const Bytes rebuilt = rebuildable_frbm_file(data, 3);
+    const std::vector<Case> cases = {
+        {{"--best", "f3", "plain.bin", "out.nlt"}, shown, lzdt, data},
+        {{"--best", "E3", "plain.bin", "out.nlt"}, shown, lzdt, data},
+        {{"--best", "c3", "frbm.bin", "out.nlt"}, shown, lzdt, data},
+        {{"--best", "e3", "frbm.bin", "out.nlt"}, shown, lzbm, rebuilt},
+        // Quiet, before or after it: the same file, nothing printed.
+        {{"-q", "--best", "f3", "plain.bin", "out.nlt"}, "", lzdt, data},
+        {{"--best", "--quiet", "e3", "frbm.bin", "out.nlt"}, "", lzbm, rebuilt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1] + " " + c.arguments[2]);
+        std::filesystem::remove(path_of("out.nlt"));
+        expect_success(run_tool(c.arguments), c.stdout_text);
+        EXPECT_EQ(read_file("out.nlt"), c.file);
+        expect_success(run_tool("d3", "out.nlt", "back.bin"), expansion_stdout(41));
+        EXPECT_EQ(read_file("back.bin"), c.expanded);
+    }
+}
+
+TEST_F(CompressionTest, BestIsRefusedWhatTheDefaultIs)
+{
+    // The same checks in the same order, the same messages, and the output
+    // left as it was.
+    struct Case {
+        std::string switch_text;
+        Bytes input;
+        Bytes message;
+    };
+    const std::vector<Case> cases = {
+        {"c", mixed_data(3000, 4), sjis::NOT_FRBM_FILE},
+        {"e", Bytes(65537, '\0'), sjis::INPUT_TOO_LARGE},
+        {"f65536", mixed_data(3000, 4), sjis::INVALID_ID},
+        {"c", Bytes(65537, '\0'), sjis::INPUT_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switch_text);
+        write_file("in.bin", c.input);
+        write_file("out.nlt", "earlier contents");
+        expect_failure(run_tool({"--best", c.switch_text, "in.bin", "out.nlt"}), c.message);
+        EXPECT_EQ(read_file("out.nlt"), "earlier contents");
+        expect_failure(run_tool({"--best", c.switch_text, "in.bin", "new.nlt"}), c.message);
+        EXPECT_FALSE(file_exists("new.nlt"));
+    }
+    expect_failure(run_tool({"--best", "f", "missing.bin", "new.nlt"}), sjis::INPUT_NOT_OPENED);
+    EXPECT_FALSE(file_exists("new.nlt"));
 }
 
 TEST_F(CompressionTest, AnFrbmFileOfTheLargestSizeKeepsItsPayloadLength)

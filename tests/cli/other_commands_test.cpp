@@ -67,6 +67,45 @@ TEST_F(OtherCommandsTest, HelpAndVersionAloneSucceedOnStandardOutput)
     EXPECT_EQ(files(), before);
 }
 
+TEST_F(OtherCommandsTest, BestGoesOnlyBeforeACompressingSwitch)
+{
+    // --best chooses how to compress: before c, e or f, once, with or
+    // without -q on either side of it. Any other use of it, or a spelling
+    // that is not its own, is a command line that the tool does not take.
+    const std::vector<std::vector<std::string>> others = {
+        {"--best"},
+        {"--best", "-h"},
+        {"--best", "--help"},
+        {"-h", "--best"},
+        {"--best", "-V"},
+        {"-q", "--best", "--version"},
+        {"--best", "d", "in.nlt", "out.bin"},
+        {"--best", "D12", "map.nlt", "out.bin"},
+        {"-q", "--best", "d", "in.nlt", "out.bin"},
+        {"--best", "-q", "d", "in.nlt", "out.bin"},
+        {"--best", "l", "in.nlt"},
+        {"-q", "--best", "t", "map.nlt"},
+        {"--best", "--best", "f", "in.bin", "out.bin"},
+        {"--best", "-q", "--best", "f", "in.bin", "out.bin"},
+        {"-q", "--best", "-q", "f", "in.bin", "out.bin"},
+        {"--best", "f", "in.bin"},
+        {"--best", "f", "in.bin", "out.bin", "more.bin"},
+        {"f", "in.bin", "out.bin", "--best"},
+        {"--BEST", "f", "in.bin", "out.bin"},
+        {"--best=1", "f", "in.bin", "out.bin"},
+        {"-best", "f", "in.bin", "out.bin"},
+        {"-b", "f", "in.bin", "out.bin"},
+        {"-9", "f", "in.bin", "out.bin"},
+        {"-qbest", "f", "in.bin", "out.bin"},
+    };
+    const std::set<std::string> before = files();
+    for (const std::vector<std::string>& arguments : others) {
+        SCOPED_TRACE(arguments.front() + " and " + std::to_string(arguments.size() - 1) + " more");
+        expect_usage(run_tool(arguments));
+    }
+    EXPECT_EQ(files(), before);
+}
+
 TEST_F(OtherCommandsTest, AQuietRunPrintsOnlyItsWarningsAndErrors)
 {
     // The same files as a run that prints, and the same exit status; of the

@@ -157,5 +157,47 @@ TEST_F(CliRoundTripTest, CutThenExpandGivesThePayload)
     }
 }
 
+TEST_F(CliRoundTripTest, BestThenExpandGivesBackEveryFileAndIsNeverLarger)
+{
+    // The smallest file of each switch, at the sizes where the window and
+    // the counts turn: its console output as for any compression, the
+    // default file's header but for the paragraphs, never larger than the
+    // default file, and expanded back byte for byte.
+    struct Mode {
+        std::string letter;
+        std::size_t header_size;    // of the NOLT file
+        std::size_t payload_start;  // where the payload begins in an FRBM file
+    };
+    const Mode modes[] = {{"c", 12, 48}, {"e", 52, 48}, {"f", 12, 0}};
+    for (const std::size_t payload_size : {0U, 1U, 18U, 19U, 1024U, 1025U, 4096U, 4097U, 65488U}) {
+        const auto seed = static_cast<std::uint32_t>(3000 + payload_size);
+        const Bytes original = rebuildable_frbm_file(mixed_data(payload_size, seed), 21);
+        write_file("in.bin", original);
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(::testing::Message() << mode.letter << " on " << payload_size << " payload bytes, seed "
+                                              << seed);
+            ASSERT_EQ(run_tool(mode.letter + "21", "in.bin", "default.bin").exit_code, 0);
+            const Bytes standard = read_file("default.bin");
+            const ProcessResult packed = run_tool({"--best", mode.letter + "21", "in.bin", "best.bin"});
+            const Bytes best = read_file("best.bin");
+            expect_compressed(packed, original.size() - mode.payload_start, best, mode.header_size);
+            EXPECT_LE(best.size(), standard.size());
+            // Somewhere in so many references the longest match first loses.
+            if (payload_size == 65488) {
+                EXPECT_LT(best.size(), standard.size());
+            }
+            ASSERT_GE(best.size(), mode.header_size);
+            EXPECT_EQ(best.substr(0, 4) + best.substr(6, mode.header_size - 6),
+                      standard.substr(0, 4) + standard.substr(6, mode.header_size - 6));
+            EXPECT_EQ(best.substr(4, 2), u16le(static_cast<unsigned>((best.size() + 15) / 16)));
+
+            // The header records the payload's length in 16 bits.
+            expect_success(run_tool("d21", "best.bin", "back.bin"),
+                           expansion_stdout((original.size() - mode.payload_start) & 0xFFFF));
+            EXPECT_EQ(read_file("back.bin"), mode.letter == "c" ? original.substr(48) : original);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace torvik::cli_test

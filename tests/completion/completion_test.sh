@@ -57,16 +57,23 @@ run_cases() {
     local all_files=(in.bin map.frb map.nlt "with space.bin" sub)
 
     # The first word: the forms, the options, and each as its beginning gives.
-    check '' offers c d e f l t -q --quiet -h --help -V --version
-    check - offers -q --quiet -h --help -V --version
-    check -- offers --quiet --help --version
+    check '' offers c d e f l t --best -q --quiet -h --help -V --version
+    check - offers --best -q --quiet -h --help -V --version
+    check -- offers --best --quiet --help --version
     check d offers d
     check --v offers --version
     check x offers
-    # After -q only a form, never another option.
-    check -q '' offers c d e f l t
-    check --quiet - offers
+    # After -q a form or --best, never -q again, -h or -V.
+    check -q '' offers c d e f l t --best
+    check --quiet - offers --best
     check -q -q '' offers
+    # After --best only a compressing switch, or -q if it has not come.
+    check --best '' offers c e f -q --quiet
+    check --best - offers -q --quiet
+    check --best -q '' offers c e f
+    check -q --best '' offers c e f
+    check --best --best '' offers
+    check --best d offers
 
     # A switch, with or without its ID, in either case, takes an input and
     # an output.
@@ -79,6 +86,14 @@ run_cases() {
     check fx '' offers "${all_files[@]}"
     check e12 map.frb map.nlt '' offers
     check -q d map.nlt out.bin '' offers
+    check --best e12 '' offers "${all_files[@]}"
+    check -q --best F map.frb m offers map.frb map.nlt
+    check --best -q c map.frb map.nlt '' offers
+    # --best with any other form is no command line that the tool takes.
+    check --best d '' offers
+    check --best -q D5 map.nlt '' offers
+    check --best l '' offers
+    check -q --best t m offers
 
     # l and t take one file; the same letters with more to them are no form.
     check l m offers map.frb map.nlt

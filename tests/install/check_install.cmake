@@ -25,18 +25,10 @@ foreach(expected
 endforeach()
 
 # The public headers and nothing else: whatever is installed becomes API.
+# The list, sorted, is the packages' too (check_packages.sh).
 file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/*)
 list(SORT installed_headers)
-set(public_headers
-    torvik/export.hpp
-    torvik/lzss/byte_stream.hpp
-    torvik/lzss/decoder.hpp
-    torvik/lzss/encoder.hpp
-    torvik/lzss/format.hpp
-    torvik/nolt/container.hpp
-    torvik/torvik.h
-    torvik/version.h
-    torvik/version.hpp)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/public_headers.txt public_headers)
 if(NOT installed_headers STREQUAL public_headers)
     message(FATAL_ERROR "installed headers: ${installed_headers}\nexpected: ${public_headers}")
 endif()

@@ -2,25 +2,39 @@
 # Checks the packages that cpack made in a build folder, as their users meet
 # them: what each holds, file by file, and that what it holds works.
 #
-#   check_packages.sh deb static|shared BUILD_DIR
-#       the .debs and the tarball of a build configured for /usr: one
-#       package, torvik, for static libraries; torvik, libtorvik1 and
-#       libtorvik-dev for shared ones. For each .deb: lintian, with no error
-#       and no warning; the control fields, the shlibs file, the ldconfig
-#       trigger and the absence of maintainer scripts; the files, exactly,
-#       the machine-readable copyright file and the changelog; torvik.pc
-#       naming the plain prefix, so that pkg-config prints no system folder.
-#       Then the tarball: one top folder holding the .debs' tree. And what
-#       they hold at work: the unpacked tool on a real file, and the C++ and
-#       C consumers built against the unpacked tree by pkg-config's flags
-#       alone (through PKG_CONFIG_SYSROOT_DIR, where the tarball is
-#       unpacked, and --define-variable=prefix) and by their CMake
-#       packages, the C consumer making the unpacked tool's files.
-#   check_packages.sh zip BUILD_DIR
-#       the Windows archive: one top folder and its files, exactly, the
-#       unpacked torvik.exe on a real file under Wine (WINEPREFIX set up by
-#       the caller) and its version resource.
+#   check_packages.sh deb BUILD_DIR
+#       the .debs of a build with shared libraries configured for /usr:
+#       torvik, libtorvik1, libtorvik-dev and python3-torvik, and no other.
+#       For each: lintian, with no error and no warning; the control fields,
+#       Multi-Arch among them, the control files (the symbols and shlibs
+#       files and the ldconfig trigger of libtorvik1, and no maintainer
+#       script anywhere); its files, exactly; the machine-readable copyright
+#       file and the changelog. Then all four installed together by dpkg
+#       into a root of their own, beside the system's packages that they
+#       depend on, so that a file that two of them hold or a dependency that
+#       nothing meets fails; and used there: the tool on a real file, the
+#       C++ and C consumers built by pkg-config's flags alone (through
+#       PKG_CONFIG_SYSROOT_DIR and through --define-variable=prefix) and by
+#       their CMake packages, a C program linked with the static libraries
+#       alone, and `import torvik` in Debian's python3, on the libtorvik1 of
+#       that root, each making the tool's files byte for byte.
+#   check_packages.sh tarball BUILD_DIR
+#       the tarball of a build with static libraries: one top folder and its
+#       files, exactly; the self-contained tool in it on a real file; and
+#       the consumers built against it by pkg-config's flags and by CMake,
+#       where it is unpacked and again after it has been moved.
+#   check_packages.sh zip tool|library BUILD_DIR
+#       a Windows zip, with WINEPREFIX set up by the caller. The tool's, of a
+#       static build: one top folder and its files, exactly, the unpacked
+#       torvik.exe on a real file under Wine and its version resource. The
+#       libraries', of a shared build: one top folder and its files,
+#       exactly, and the C consumer built against it by its CMake package
+#       and by pkg-config's flags, run under Wine on its DLLs, making the
+#       files that the build's torvik.exe makes on the same DLLs.
 set -euo pipefail
+# How the tests run what a package holds: the settings that lead programs to
+# its shared libraries, if any.
+run_env=()
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 TEMP=$(mktemp -d)
 trap 'rm -rf "$TEMP"' EXIT
@@ -29,6 +43,19 @@ fail() { printf 'check_packages: %s\n' "$*" >&2; exit 1; }
 VERSION=$(sed -n 's/^project(torvik VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
 [[ -n "$VERSION" ]] || fail "no version in CMakeLists.txt"
 MAJOR=${VERSION%%.*}
+
+# The public headers, below the include folder, as the install test has
+# them.
+mapfile -t HEADERS <"$ROOT/tests/install/public_headers.txt"
+# The CMake package, below the library folder.
+CMAKE_FILES=(cmake/torvik/torvikConfig.cmake cmake/torvik/torvikConfigVersion.cmake
+    cmake/torvik/torvikTargets-release.cmake cmake/torvik/torvikTargets.cmake)
+LIBRARIES=(torvik torvik_lzss torvik_nolt)
+# The names of the C interface's man page, torvik(3), one a call: the calls
+# that torvik.h declares.
+C_CALLS=($(sed -n 's/^TORVIK_C_API [^;(]*[ *]\(torvik_[a-z0-9_]*\)(.*/\1/p' "$ROOT/capi/include/torvik/torvik.h" |
+    LC_ALL=C sort))
+((${#C_CALLS[@]})) || fail "no calls found in torvik.h"
 
 # The one package file in the build folder that matches the pattern.
 package_file() {
@@ -47,6 +74,13 @@ files_below() {
     (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 }
 
+# Each argument on a line of its own, sorted, into the file named first.
+sorted_list() {
+    local file=$1
+    shift
+    printf '%s\n' "$@" | LC_ALL=C sort >"$file"
+}
+
 # A real file compressed and expanded back by the tool given as the command.
 round_trip() {
     "$@" f "$ROOT/README.md" "$TEMP/README.nlt" >/dev/null
@@ -60,6 +94,35 @@ top_folder() {
     tops=$(sed 's|/.*||' | LC_ALL=C sort -u)
     [[ $(wc -l <<<"$tops") -eq 1 && -n $tops ]] || fail "$1 does not unpack into one folder: $tops"
     printf '%s\n' "$tops"
+}
+
+# The man pages below a folder that `man` searches (share/man), as the
+# build made them; the plain pages of an install or the compressed ones of
+# a package (SUFFIX .gz). Each of torvik(3)'s names is a link to it.
+check_man_pages() {
+    local man=$1 build=$2 suffix=${3:-} section page call
+    for section in 1 3; do
+        page=$man/man$section/torvik.$section$suffix
+        [[ -f $page ]] || continue
+        if [[ -n $suffix ]]; then gzip -dc "$page"; else cat "$page"; fi >"$TEMP/torvik.$section"
+        cmp "$TEMP/torvik.$section" "$build/man/torvik.$section" || fail "$page is not the build's man page"
+        grep -q "^\.TH TORVIK $section .* \"TORVIK $VERSION\"" "$TEMP/torvik.$section" || fail "$page's version"
+    done
+    for call in "${C_CALLS[@]}"; do
+        page=$man/man3/$call.3$suffix
+        [[ -f $man/man3/torvik.3$suffix ]] || break
+        [[ -L $page && $(readlink "$page") == "torvik.3$suffix" ]] || fail "$page is no link to torvik.3$suffix"
+    done
+}
+
+# The files that `man` finds for the tool and for the C interface.
+man_page_files() {
+    local suffix=$1 call
+    printf 'share/man/man1/torvik.1%s\n' "$suffix"
+    printf 'share/man/man3/torvik.3%s\n' "$suffix"
+    for call in "${C_CALLS[@]}"; do
+        printf 'share/man/man3/%s.3%s\n' "$call" "$suffix"
+    done
 }
 
 # lintian on the .debs given, which must report no error and no warning.
@@ -100,182 +163,247 @@ check_changelog() {
 }
 
 check_deb() {
-    local linkage=$1 build=$2
-    local multiarch libdir packages package deb
+    local build=$1
+    local arch multiarch libdir package deb
+    arch=$(dpkg-architecture -qDEB_HOST_ARCH)
     multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
     libdir=usr/lib/$multiarch
-    if [[ $linkage == shared ]]; then
-        packages=(torvik "libtorvik$MAJOR" libtorvik-dev)
-    else
-        packages=(torvik)
-    fi
+    # Each package, its architecture, Multi-Arch field (dpkg reads none as no),
+    # section, dependencies (a glob) and control files.
+    local -A architecture=([torvik]=$arch ["libtorvik$MAJOR"]=$arch [libtorvik-dev]=$arch [python3-torvik]=all)
+    local -A multi_arch=([torvik]=foreign ["libtorvik$MAJOR"]=same [libtorvik-dev]=same [python3-torvik]=no)
+    local -A section=([torvik]=devel ["libtorvik$MAJOR"]=libs [libtorvik-dev]=libdevel [python3-torvik]=python)
+    local -A depends=(
+        [torvik]="libtorvik$MAJOR (>= $VERSION), libc6*libstdc++6*"
+        ["libtorvik$MAJOR"]="libc6*libstdc++6*"
+        [libtorvik-dev]="libtorvik$MAJOR (= $VERSION)"
+        [python3-torvik]="libtorvik$MAJOR (>= $VERSION), python3 (>= 3.8)")
+    local -A control=([torvik]="control md5sums" ["libtorvik$MAJOR"]="control md5sums shlibs symbols triggers"
+        [libtorvik-dev]="control md5sums" [python3-torvik]="control md5sums")
+    local packages=(torvik "libtorvik$MAJOR" libtorvik-dev python3-torvik)
     local debs=()
     for package in "${packages[@]}"; do
-        debs+=("$(package_file "$build" "${package}_${VERSION}_*.deb")")
+        debs+=("$(package_file "$build" "${package}_${VERSION}_${architecture[$package]}.deb")")
     done
     [[ $(find "$build" -maxdepth 1 -name '*.deb' | wc -l) -eq ${#packages[@]} ]] || fail "other .debs in $build"
     run_lintian "${debs[@]}"
 
-    local tree=$TEMP/deb maintainer
-    mkdir "$tree"
+    local maintainer actual
     maintainer=$(dpkg-deb --field "${debs[0]}" Maintainer)
     [[ $maintainer =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "the maintainer is no name and address: $maintainer"
     for deb in "${debs[@]}"; do
         package=$(dpkg-deb --field "$deb" Package)
         echo "$deb:"
-        dpkg-deb --field "$deb" Package Version Architecture Maintainer Section Priority Depends
+        dpkg-deb --field "$deb" Package Version Architecture Multi-Arch Maintainer Section Priority Depends
         [[ $(dpkg-deb --field "$deb" Version) == "$VERSION" ]] || fail "$package: version"
-        [[ $(dpkg-deb --field "$deb" Architecture) == "$(dpkg-architecture -qDEB_HOST_ARCH)" ]] ||
-            fail "$package: architecture"
+        [[ $(dpkg-deb --field "$deb" Architecture) == "${architecture[$package]}" ]] || fail "$package: architecture"
+        actual=$(dpkg-deb --field "$deb" Multi-Arch)
+        [[ $actual == "${multi_arch[$package]}" ]] || fail "$package: Multi-Arch: $actual"
         [[ $(dpkg-deb --field "$deb" Maintainer) == "$maintainer" ]] || fail "$package: another maintainer"
+        [[ $(dpkg-deb --field "$deb" Section) == "${section[$package]}" ]] || fail "$package: section"
         [[ $(dpkg-deb --field "$deb" Priority) == optional ]] || fail "$package: priority"
         [[ $(dpkg-deb --field "$deb" Description) == *NOLT* ]] || fail "$package: description"
+        actual=$(dpkg-deb --field "$deb" Depends)
+        # shellcheck disable=SC2053 # a glob, on purpose
+        [[ $actual == ${depends[$package]} ]] || fail "$package depends on '$actual', not '${depends[$package]}'"
         # dpkg's ldconfig trigger serves the libraries: no package has
         # maintainer scripts.
         dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | LC_ALL=C sort >"$TEMP/control"
-        if [[ $package == "libtorvik$MAJOR" ]]; then
-            printf '%s\n' control md5sums shlibs triggers | same_list - "$TEMP/control" "$package: control files"
-        else
-            printf '%s\n' control md5sums | same_list - "$TEMP/control" "$package: control files"
-        fi
+        # shellcheck disable=SC2086 # a list of words
+        sorted_list "$TEMP/expected" ${control[$package]}
+        same_list "$TEMP/expected" "$TEMP/control" "$package: control files"
 
         mkdir "$TEMP/$package"
         dpkg-deb -x "$deb" "$TEMP/$package"
-        dpkg-deb -x "$deb" "$tree"
         check_copyright "$TEMP/$package/usr/share/doc/$package/copyright"
         check_changelog "$TEMP/$package/usr/share/doc/$package/changelog.gz" "$maintainer"
     done
 
-    # What each package holds, and how it depends on the others.
-    local headers=(
-        usr/include/torvik/export.hpp
-        usr/include/torvik/lzss/byte_stream.hpp
-        usr/include/torvik/lzss/decoder.hpp
-        usr/include/torvik/lzss/encoder.hpp
-        usr/include/torvik/lzss/format.hpp
-        usr/include/torvik/nolt/container.hpp
-        usr/include/torvik/torvik.h
-        usr/include/torvik/version.h
-        usr/include/torvik/version.hpp
-        "$libdir/cmake/torvik/torvikConfig.cmake"
-        "$libdir/cmake/torvik/torvikConfigVersion.cmake"
-        "$libdir/cmake/torvik/torvikTargets-release.cmake"
-        "$libdir/cmake/torvik/torvikTargets.cmake"
-        "$libdir/pkgconfig/torvik.pc")
-    local tool_files=(usr/bin/torvik usr/share/bash-completion/completions/torvik usr/share/doc/torvik/README.md
-        usr/share/doc/torvik/changelog.gz usr/share/doc/torvik/copyright usr/share/man/man1/torvik.1.gz)
-    local libraries=(torvik torvik_lzss torvik_nolt)
-    local library_files=() link_files=() static_files=() library
-    for library in "${libraries[@]}"; do
-        library_files+=("$libdir/lib$library.so.$MAJOR" "$libdir/lib$library.so.$VERSION")
-        link_files+=("$libdir/lib$library.so")
-        static_files+=("$libdir/lib$library.a")
+    # What each package holds, exactly.
+    local library call
+    docs() { printf 'usr/share/doc/%s/changelog.gz\nusr/share/doc/%s/copyright\n' "$1" "$1"; }
+    {
+        printf '%s\n' usr/bin/torvik usr/share/bash-completion/completions/torvik usr/share/doc/torvik/README.md
+        printf 'usr/share/man/man1/torvik.1.gz\n'
+        docs torvik
+    } | LC_ALL=C sort >"$TEMP/expected.torvik"
+    {
+        for library in "${LIBRARIES[@]}"; do
+            printf '%s\n' "$libdir/lib$library.so.$MAJOR" "$libdir/lib$library.so.$VERSION"
+        done
+        docs "libtorvik$MAJOR"
+    } | LC_ALL=C sort >"$TEMP/expected.libtorvik$MAJOR"
+    {
+        printf 'usr/include/%s\n' "${HEADERS[@]}"
+        printf "$libdir/%s\n" "${CMAKE_FILES[@]}" pkgconfig/torvik.pc
+        for library in "${LIBRARIES[@]}"; do
+            printf '%s\n' "$libdir/lib$library.so" "$libdir/lib$library.a"
+        done
+        man_page_files .gz | grep man3 | sed 's|^|usr/|'
+        docs libtorvik-dev
+    } | LC_ALL=C sort >"$TEMP/expected.libtorvik-dev"
+    {
+        printf 'usr/lib/python3/dist-packages/torvik/%s\n' __init__.py _library.py py.typed
+        docs python3-torvik
+    } | LC_ALL=C sort >"$TEMP/expected.python3-torvik"
+    for package in "${packages[@]}"; do
+        files_below "$TEMP/$package" >"$TEMP/files"
+        same_list "$TEMP/expected.$package" "$TEMP/files" "$package does not hold what it should"
     done
-    # A self-contained tool loads no shared library at all: it depends on
-    # nothing; one that links the shared C library depends on libc6 at
-    # least, as dpkg-shlibdeps finds.
-    local self_contained=no
-    if file -L "$tree/usr/bin/torvik" | grep -q 'static-pie linked'; then
-        self_contained=yes
-        tool_files+=(usr/share/lintian/overrides/torvik)
-        grep -qx 'torvik: shared-library-lacks-prerequisites \[usr/bin/torvik\]' \
-            "$tree/usr/share/lintian/overrides/torvik" || fail "the lintian override"
-    fi
-    if [[ $linkage == shared ]]; then
-        expect_package torvik devel "libtorvik$MAJOR (>= $VERSION), libc6*" "${tool_files[@]}"
-        expect_package "libtorvik$MAJOR" libs "libc6*libstdc++6*" "${library_files[@]}" \
-            "usr/share/doc/libtorvik$MAJOR/changelog.gz" "usr/share/doc/libtorvik$MAJOR/copyright"
-        expect_package libtorvik-dev libdevel "libtorvik$MAJOR (= $VERSION)" "${headers[@]}" "${link_files[@]}" \
-            usr/share/doc/libtorvik-dev/changelog.gz usr/share/doc/libtorvik-dev/copyright
-        # What packages that link the libraries are to depend on.
-        dpkg-deb --info "$(package_file "$build" "libtorvik${MAJOR}_${VERSION}_*.deb")" shlibs >"$TEMP/shlibs"
-        for library in "${libraries[@]}"; do
-            printf 'lib%s %s libtorvik%s (>= %s)\n' "$library" "$MAJOR" "$MAJOR" "$VERSION"
-        done | same_list - "$TEMP/shlibs" "the shlibs file"
-        [[ $(dpkg-deb --info "$(package_file "$build" "libtorvik${MAJOR}_${VERSION}_*.deb")" triggers) == \
-            "activate-noawait ldconfig" ]] || fail "no ldconfig trigger"
-    elif [[ $self_contained == yes ]]; then
-        expect_package torvik devel "" "${tool_files[@]}" "${headers[@]}" "${static_files[@]}"
-    else
-        expect_package torvik devel "*libc6*" "${tool_files[@]}" "${headers[@]}" "${static_files[@]}"
-    fi
-    # The man page as the build made it from its source, naming this version.
-    gzip -dc "$tree/usr/share/man/man1/torvik.1.gz" >"$TEMP/torvik.1"
-    cmp "$TEMP/torvik.1" "$build/man/torvik.1" || fail "the man page"
-    grep -q "^\.TH TORVIK 1 .* \"TORVIK $VERSION\"" "$TEMP/torvik.1" || fail "the man page's version"
+    file -L "$TEMP/torvik/usr/bin/torvik" | grep -q 'dynamically linked' || fail "the packaged tool is not linked to the shared libraries"
+    [[ -z $(find "$TEMP/python3-torvik" -name '*.so*') ]] || fail "python3-torvik carries a library of its own"
+
+    # What packages that link the libraries are to depend on: the symbols
+    # file, call by call for the C interface, and the shlibs file.
+    local library_deb=${debs[1]}
+    dpkg-deb --info "$library_deb" shlibs >"$TEMP/shlibs"
+    for library in "${LIBRARIES[@]}"; do
+        printf 'lib%s %s libtorvik%s (>= %s)\n' "$library" "$MAJOR" "$MAJOR" "$VERSION"
+    done | same_list - "$TEMP/shlibs" "the shlibs file"
+    dpkg-deb --info "$library_deb" symbols >"$TEMP/symbols"
+    for library in "${LIBRARIES[@]}"; do
+        grep -qx "lib$library.so.$MAJOR libtorvik$MAJOR #MINVER#" "$TEMP/symbols" ||
+            fail "the symbols file has no entry for lib$library.so.$MAJOR"
+    done
+    for call in "${C_CALLS[@]}"; do
+        grep -Eq "^ $call@TORVIK_[0-9]+\.[0-9]+ [0-9]+\.[0-9]+\.[0-9]+$" "$TEMP/symbols" ||
+            fail "the symbols file has no versioned $call"
+    done
+    [[ $(dpkg-deb --info "$library_deb" triggers) == "activate-noawait ldconfig" ]] || fail "no ldconfig trigger"
+
+    check_man_pages "$TEMP/torvik/usr/share/man" "$build" .gz
+    check_man_pages "$TEMP/libtorvik-dev/usr/share/man" "$build" .gz
 
     # torvik.pc names the plain prefix, so pkg-config leaves out the system
     # folders that it leads to: a program built against the installed
     # package gets no -I/usr/include, nor -L for the system's libraries.
-    local pc=$tree/$libdir/pkgconfig/torvik.pc
+    local pc=$TEMP/libtorvik-dev/$libdir/pkgconfig/torvik.pc
     grep -qx 'prefix=/usr' "$pc" || fail "torvik.pc names another prefix than /usr: $(grep '^prefix=' "$pc")"
     [[ -z $(PKG_CONFIG_LIBDIR=$(dirname "$pc") pkg-config --cflags torvik) ]] ||
         fail "pkg-config prints a system folder: $(PKG_CONFIG_LIBDIR=$(dirname "$pc") pkg-config --cflags torvik)"
     [[ $(PKG_CONFIG_LIBDIR=$(dirname "$pc") pkg-config --libs torvik) != *-L* ]] ||
         fail "pkg-config prints a system library folder"
 
-    # The tarball: one folder, holding the .debs' tree byte for byte.
-    local tgz top
-    tgz=$(package_file "$build" "torvik-${VERSION}-*.tar.gz")
-    top=$(tar -tzf "$tgz" | top_folder "$tgz")
-    [[ $top == "$(basename "$tgz" .tar.gz)" ]] || fail "the tarball's folder is $top"
-    mkdir "$TEMP/tgz"
-    tar -xzf "$tgz" -C "$TEMP/tgz"
-    diff -r --no-dereference "$tree" "$TEMP/tgz/$top" >&2 || fail "the tarball does not hold the .debs' tree"
+    # All four installed at once by dpkg, into a root whose database holds
+    # the system's packages that they depend on, as installed here: dpkg
+    # refuses a file that two packages hold, and a dependency that nothing
+    # meets.
+    local root=$TEMP/root dependency
+    mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/triggers"
+    for dependency in libc6 libgcc-s1 libstdc++6 python3; do
+        dpkg-query --status "$dependency" >>"$root/var/lib/dpkg/status"
+        echo >>"$root/var/lib/dpkg/status"
+        : >"$root/var/lib/dpkg/info/$(dpkg-query -W -f='${binary:Package}' "$dependency").list"
+    done
+    dpkg --root="$root" --force-not-root --log=/dev/null --install "${debs[@]}" >/dev/null
+    for package in "${packages[@]}"; do
+        [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' "$package") == "install ok installed" ]] ||
+            fail "dpkg did not install $package"
+    done
 
-    # The unpacked tool, which finds any shared libraries of its own beside
-    # it; the consumers, which are told where the libraries are.
-    round_trip "$tree/usr/bin/torvik"
-    local run_env=()
-    if [[ $linkage == shared ]]; then
-        run_env=(env "LD_LIBRARY_PATH=$tree/$libdir")
-    fi
-    make_c_files "$tree/usr/bin/torvik"
+    # The installed tool, which finds its own libraries; the consumers,
+    # which are told where the libraries are.
+    round_trip "$root/usr/bin/torvik"
+    run_env=(env "LD_LIBRARY_PATH=$root/$libdir")
+    local pc_dir=$root/$libdir/pkgconfig
+    make_c_files "$root/usr/bin/torvik" "$pc_dir" "$root"
+    build_consumers "$root" shared "PKG_CONFIG_LIBDIR=$pc_dir" "PKG_CONFIG_SYSROOT_DIR=$root"
+    build_consumers "$root" shared "PKG_CONFIG_LIBDIR=$pc_dir" -- "--define-variable=prefix=$root/usr"
+    build_cmake_consumers "$root/usr" "$root/$libdir/cmake/torvik"
 
-    # The tarball used where it is unpacked: pkg-config is told the folder
-    # it is in, as a system root, or the prefix in its place.
-    local unpacked=$TEMP/tgz/$top pc_dir=$TEMP/tgz/$top/$libdir/pkgconfig
-    build_consumers "$unpacked" "$linkage" "PKG_CONFIG_LIBDIR=$pc_dir" "PKG_CONFIG_SYSROOT_DIR=$unpacked"
-    build_consumers "$unpacked" "$linkage" "PKG_CONFIG_LIBDIR=$pc_dir" -- "--define-variable=prefix=$unpacked/usr"
+    # The static libraries of libtorvik-dev, linked in by a C program that
+    # then needs no library of libtorvik1 to run.
+    # shellcheck disable=SC2046 # the flags are words
+    cc -std=c11 -pedantic-errors -Wall -Wextra -Werror -o "$TEMP/static_c_consumer" \
+        "$ROOT/tests/install/c_consumer/main.c" \
+        $(PKG_CONFIG_LIBDIR=$pc_dir PKG_CONFIG_SYSROOT_DIR=$root pkg-config --cflags torvik) \
+        -L"$root/$libdir" -Wl,-Bstatic -ltorvik -ltorvik_nolt -ltorvik_lzss -Wl,-Bdynamic \
+        $(PKG_CONFIG_LIBDIR=$pc_dir pkg-config --libs-only-other --libs-only-l --static torvik | sed 's/-ltorvik[a-z_]* //g')
+    ! readelf -d "$TEMP/static_c_consumer" | grep -q 'NEEDED.*libtorvik' ||
+        fail "the C program linked with the static libraries needs a shared one"
+    "$TEMP/static_c_consumer" check "$TEMP/c_files"
 
-    # Both consumers by their CMake packages, from the .debs' tree.
-    cmake -S "$ROOT/tests/install/consumer" -B "$TEMP/cmake_consumer" -DCMAKE_PREFIX_PATH="$tree/usr" >/dev/null
-    grep -qx "torvik_DIR:PATH=$tree/$libdir/cmake/torvik" "$TEMP/cmake_consumer/CMakeCache.txt" ||
-        fail "CMake found another torvik package"
-    cmake --build "$TEMP/cmake_consumer" >/dev/null
-    "${run_env[@]}" "$TEMP/cmake_consumer/consumer"
-    cmake -S "$ROOT/tests/install/c_consumer" -B "$TEMP/cmake_c_consumer" -DCMAKE_PREFIX_PATH="$tree/usr" >/dev/null
-    cmake --build "$TEMP/cmake_c_consumer" >/dev/null
-    "${run_env[@]}" "$TEMP/cmake_c_consumer/c_consumer" check "$TEMP/c_files"
+    # The Python package, imported by Debian's python3 from the root, on
+    # the libtorvik.so.1 of the root, making the tool's files.
+    PYTHONPATH=$root/usr/lib/python3/dist-packages LD_LIBRARY_PATH=$root/$libdir /usr/bin/python3 - \
+        "$root" "$TEMP/c_files" "$VERSION" <<'PYTHON' || fail "the installed Python package"
+import pathlib
+import sys
+
+import torvik
+
+root, files, version = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3]
+assert torvik.__file__.startswith(root + "/usr/lib/python3/dist-packages/torvik/"), torvik.__file__
+mapped = {line.split()[-1] for line in open("/proc/self/maps") if "libtorvik.so" in line}
+assert mapped and all(path.startswith(root + "/") for path in mapped), mapped
+assert torvik.version() == version, torvik.version()
+sample = (files / "sample.frb").read_bytes()
+for mode, switch in ((torvik.Mode.CUT, "c"), (torvik.Mode.AUTO, "e"), (torvik.Mode.FORCED, "f")):
+    nolt = torvik.pack(sample, mode, file_id=5)
+    assert nolt == (files / f"sample.{switch}.nlt").read_bytes(), switch
+    assert torvik.unpack(nolt, file_id=5) == (files / f"sample.{switch}.out").read_bytes(), switch
+print(f"import torvik: {torvik.__file__}, on {sorted(mapped)[0]}")
+PYTHON
 }
 
-# One package's section, its dependencies (a glob; empty for none) and its
-# files, exactly. Uses check_deb's build and TEMP/PACKAGE, its unpacked tree.
-expect_package() {
-    local package=$1 section=$2 depends=$3
-    shift 3
-    local deb actual
-    deb=$(package_file "$build" "${package}_${VERSION}_*.deb")
-    [[ $(dpkg-deb --field "$deb" Section) == "$section" ]] || fail "$package: section"
-    actual=$(dpkg-deb --field "$deb" Depends)
-    if [[ -z $depends ]]; then
-        [[ -z $actual ]] || fail "$package depends on: $actual"
-    else
-        # shellcheck disable=SC2053 # a glob, on purpose
-        [[ $actual == $depends ]] || fail "$package depends on '$actual', not '$depends'"
-    fi
-    printf '%s\n' "$@" | LC_ALL=C sort >"$TEMP/expected"
-    files_below "$TEMP/$package" >"$TEMP/files"
-    same_list "$TEMP/expected" "$TEMP/files" "$package does not hold what it should"
+check_tarball() {
+    local build=$1
+    local tgz top pc libdir
+    tgz=$(package_file "$build" "torvik-${VERSION}-*.tar.gz")
+    tar -tzf "$tgz" | grep -v '/$' | LC_ALL=C sort -u >"$TEMP/tgz_files"
+    top=$(top_folder "$tgz" <"$TEMP/tgz_files")
+    [[ $top == "$(basename "$tgz" .tar.gz)" ]] || fail "the tarball's folder is $top"
+    # The library folder is the install's: lib, or the multiarch one for a
+    # build configured for /usr.
+    pc=$(grep '/pkgconfig/torvik.pc$' "$TEMP/tgz_files") || fail "the tarball holds no torvik.pc"
+    libdir=${pc#"$top"/}
+    libdir=${libdir%/pkgconfig/torvik.pc}
+    {
+        printf '%s\n' bin/torvik share/bash-completion/completions/torvik share/doc/torvik/LICENSE \
+            share/doc/torvik/README.md "$libdir/pkgconfig/torvik.pc"
+        printf 'include/%s\n' "${HEADERS[@]}"
+        printf "$libdir/%s\n" "${CMAKE_FILES[@]}"
+        printf "$libdir/lib%s.a\n" "${LIBRARIES[@]}"
+        man_page_files ""
+    } | sed "s|^|$top/|" | LC_ALL=C sort >"$TEMP/expected"
+    same_list "$TEMP/expected" "$TEMP/tgz_files" "the tarball does not hold what it should"
+    mkdir "$TEMP/tgz"
+    tar -xzf "$tgz" -C "$TEMP/tgz"
+    local unpacked=$TEMP/tgz/$top
+    cmp "$ROOT/LICENSE" "$unpacked/share/doc/torvik/LICENSE" || fail "the licence"
+    check_man_pages "$unpacked/share/man" "$build"
+    # The tool loads no shared library at all.
+    file -L "$unpacked/bin/torvik" | grep -q 'static-pie linked' || fail "the tarball's tool is not self-contained"
+    round_trip "$unpacked/bin/torvik"
+    grep -qx 'prefix=${pcfiledir}/'"$(realpath --relative-to="$unpacked/$libdir/pkgconfig" "$unpacked")" \
+        "$unpacked/$libdir/pkgconfig/torvik.pc" || fail "torvik.pc does not find the tree from its own folder"
+
+    # Built against where it is unpacked, and again after moving it: the
+    # tree needs telling nothing but where its torvik.pc or its CMake
+    # package is.
+    run_env=()
+    make_c_files "$unpacked/bin/torvik" "$unpacked/$libdir/pkgconfig"
+    local place
+    for place in "$unpacked" "$TEMP/moved/$top"; do
+        if [[ $place != "$unpacked" ]]; then
+            mkdir "$TEMP/moved"
+            mv "$unpacked" "$place"
+        fi
+        build_consumers "$place" static "PKG_CONFIG_LIBDIR=$place/$libdir/pkgconfig"
+        build_cmake_consumers "$place" "$place/$libdir/cmake/torvik"
+    done
 }
 
 # The tool's files of the C consumer's sample: each compression switch with
-# ID 5, and each result expanded again, in TEMP/c_files.
+# ID 5, and each result expanded again, in TEMP/c_files. The sample writer
+# is built with the flags of the torvik.pc in the folder given, read under
+# the system root given, if any. Uses the caller's run_env.
 make_c_files() {
-    local tool=$1 switch
+    local tool=$1 pc_dir=$2 sysroot=${3:-} switch flags
+    flags=$(PKG_CONFIG_LIBDIR=$pc_dir PKG_CONFIG_SYSROOT_DIR=$sysroot pkg-config --cflags --libs --static torvik)
     mkdir "$TEMP/c_files"
-    cc -std=c99 -o "$TEMP/sample_writer" "$ROOT/tests/install/c_consumer/main.c" \
-        $(PKG_CONFIG_LIBDIR=$tree/$libdir/pkgconfig PKG_CONFIG_SYSROOT_DIR=$tree pkg-config --cflags --libs --static torvik)
+    # shellcheck disable=SC2086 # the flags are words
+    cc -std=c99 -o "$TEMP/sample_writer" "$ROOT/tests/install/c_consumer/main.c" $flags
     "${run_env[@]}" "$TEMP/sample_writer" write "$TEMP/c_files"
     for switch in c e f; do
         (cd "$TEMP/c_files" && "$tool" "${switch}5" sample.frb "sample.$switch.nlt" >/dev/null &&
@@ -284,10 +412,11 @@ make_c_files() {
 }
 
 # The C++ consumer built by make and the C consumer by cc, with the flags of
-# the unpacked torvik.pc and nothing else, and run: a C program linking the
-# static libraries asks for --static. The arguments are the settings that
-# lead pkg-config there, then, after --, its own options. Uses check_deb's
-# run_env and TEMP/c_files.
+# the torvik.pc that the settings lead pkg-config to and nothing else, and
+# run: a C program linking the static libraries asks for --static. The
+# arguments are the tree, the kind of its libraries, the settings, then,
+# after --, options of pkg-config's own. Uses the caller's run_env and
+# TEMP/c_files.
 build_consumers() {
     local unpacked=$1 linkage=$2
     shift 2
@@ -301,7 +430,7 @@ build_consumers() {
     local flags
     flags=$(env "${settings[@]}" pkg-config "${options[@]}" --cflags --libs torvik)
     echo "with ${settings[*]} ${options[*]}: pkg-config --cflags --libs torvik gives $flags"
-    [[ $flags == "-I$unpacked/usr/include -L$unpacked/"* ]] || fail "pkg-config's flags do not lead into $unpacked"
+    [[ $flags == "-I$unpacked/"*" -L$unpacked/"* ]] || fail "pkg-config's flags do not lead into $unpacked"
     env "${settings[@]}" make --no-print-directory -f "$ROOT/tests/install/consumer/Makefile" -C "$consumer" \
         PKG_CONFIG="pkg-config ${options[*]}"
     "${run_env[@]}" "$consumer/consumer"
@@ -312,7 +441,23 @@ build_consumers() {
     "${run_env[@]}" "$consumer/c_consumer" check "$TEMP/c_files"
 }
 
-check_zip() {
+# Both consumers by their CMake packages, from the prefix given, which must
+# find the package in the folder given. Uses the caller's run_env and
+# TEMP/c_files.
+build_cmake_consumers() {
+    local prefix=$1 package_dir=$2 consumer
+    for consumer in consumer c_consumer; do
+        rm -rf "$TEMP/cmake_$consumer"
+        cmake -S "$ROOT/tests/install/$consumer" -B "$TEMP/cmake_$consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+        grep -qx "torvik_DIR:PATH=$package_dir" "$TEMP/cmake_$consumer/CMakeCache.txt" ||
+            fail "CMake found another torvik package than $package_dir"
+        cmake --build "$TEMP/cmake_$consumer" >/dev/null
+    done
+    "${run_env[@]}" "$TEMP/cmake_consumer/consumer"
+    "${run_env[@]}" "$TEMP/cmake_c_consumer/c_consumer" check "$TEMP/c_files"
+}
+
+check_tool_zip() {
     local build=$1
     local zip top
     zip=$(package_file "$build" "torvik-${VERSION}-win64.zip")
@@ -333,11 +478,61 @@ check_zip() {
         "$ROOT/LICENSE" || fail "torvik.exe's version resource"
 }
 
+check_library_zip() {
+    local build=$1
+    local zip top unpacked
+    zip=$(package_file "$build" "libtorvik-${VERSION}-win64.zip")
+    echo "$zip:"
+    unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$TEMP/zip_files"
+    cat "$TEMP/zip_files"
+    top=$(top_folder "$zip" <"$TEMP/zip_files")
+    [[ $top == "libtorvik-${VERSION}-win64" ]] || fail "the zip's folder is $top"
+    {
+        printf '%s\n' bin/torvik.dll bin/libtorvik_nolt.dll bin/libtorvik_lzss.dll lib/pkgconfig/torvik.pc \
+            share/doc/torvik/LICENSE share/doc/torvik/README.md
+        printf 'include/%s\n' "${HEADERS[@]}"
+        printf 'lib/%s\n' "${CMAKE_FILES[@]}"
+        printf 'lib/lib%s.dll.a\n' "${LIBRARIES[@]}"
+    } | sed "s|^|$top/|" | LC_ALL=C sort >"$TEMP/expected"
+    same_list "$TEMP/expected" "$TEMP/zip_files" "the zip does not hold what it should"
+    unzip -q "$zip" -d "$TEMP/zip"
+    unpacked=$TEMP/zip/$top
+    cmp "$ROOT/LICENSE" "$unpacked/share/doc/torvik/LICENSE" || fail "the licence"
+    grep -qx 'prefix=${pcfiledir}/../..' "$unpacked/lib/pkgconfig/torvik.pc" ||
+        fail "torvik.pc does not find the tree from its own folder"
+
+    # The build's tool, on the zip's DLLs, makes the files; the C consumer
+    # of the zip's CMake package and the one of its torvik.pc must make the
+    # same, on the same DLLs.
+    export WINEPATH="Z:$unpacked/bin"
+    local consumer=$TEMP/zip_consumer switch
+    mkdir -p "$TEMP/c_files"
+    cmake -S "$ROOT/tests/install/c_consumer" -B "$consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -Dtorvik_DIR="$unpacked/lib/cmake/torvik" >/dev/null
+    cmake --build "$consumer" >/dev/null
+    # shellcheck disable=SC2046 # the flags are words
+    x86_64-w64-mingw32-gcc-posix -std=c11 -pedantic-errors -Wall -Wextra -Werror -o "$consumer/pc_c_consumer.exe" \
+        "$ROOT/tests/install/c_consumer/main.c" \
+        $(PKG_CONFIG_LIBDIR=$unpacked/lib/pkgconfig pkg-config --cflags --libs torvik)
+    (
+        cd "$TEMP/c_files"
+        wine "$consumer/c_consumer.exe" write .
+        for switch in c e f; do
+            wine "$build/torvik.exe" -q "${switch}5" sample.frb "sample.$switch.nlt"
+            wine "$build/torvik.exe" -q d5 "sample.$switch.nlt" "sample.$switch.out"
+        done
+        wine "$consumer/c_consumer.exe" check .
+        wine "$consumer/pc_c_consumer.exe" check .
+    ) || fail "the C consumers on the zip's DLLs"
+}
+
 case ${1-} in
-deb) [[ $# -eq 3 && ($2 == static || $2 == shared) ]] || fail "usage: $0 deb static|shared BUILD_DIR"
-    check_deb "$2" "$3" ;;
-zip) [[ $# -eq 2 ]] || fail "usage: $0 zip BUILD_DIR"
-    check_zip "$2" ;;
-*) fail "usage: $0 deb static|shared BUILD_DIR | zip BUILD_DIR" ;;
+deb) [[ $# -eq 2 ]] || fail "usage: $0 deb BUILD_DIR"
+    check_deb "$2" ;;
+tarball) [[ $# -eq 2 ]] || fail "usage: $0 tarball BUILD_DIR"
+    check_tarball "$2" ;;
+zip) [[ $# -eq 3 && ($2 == tool || $2 == library) ]] || fail "usage: $0 zip tool|library BUILD_DIR"
+    if [[ $2 == tool ]]; then check_tool_zip "$3"; else check_library_zip "$3"; fi ;;
+*) fail "usage: $0 deb BUILD_DIR | tarball BUILD_DIR | zip tool|library BUILD_DIR" ;;
 esac
-echo "check_packages: $1 packages hold what they should"
+echo "check_packages: $1: the packages hold what they should"

@@ -63,7 +63,7 @@ Outcome run(std::size_t capacity, const Call& call)
     return outcome;
 }
 
-Outcome pack(torvik_pack_mode mode, const Bytes& input, std::uint16_t id, std::size_t capacity)
+Outcome pack(int mode, const Bytes& input, std::uint16_t id, std::size_t capacity)
 {
     return run(capacity, [&](void* output, std::size_t room, std::size_t* size) {
         return torvik_pack(mode, input.data(), input.size(), id, output, room, size);
@@ -120,6 +120,38 @@ TEST(CInterface, PacksAndUnpacksAsTheCppLibraryDoes)
     Bytes output(TORVIK_LZDT_HEADER_SIZE);
     EXPECT_EQ(torvik_pack(TORVIK_PACK_FORCED, nullptr, 0, 1, output.data(), output.size(), &size), TORVIK_OK);
     EXPECT_EQ(output, torvik::nolt::pack(PackMode::Forced, {}, 1));
+}
+
+// TORVIK_PACK_BEST beside each mode gives the C++ library's smallest file,
+// byte for byte, within the bound of every file; without it the default
+// file stays as it is. The input is one where the default file is larger.
+TEST(CInterface, TheBestOptionMakesTheSmallestFileInEveryMode)
+{
+    const Bytes frbm = frbm_file("ABCxBCDEFGHIJKLMNOPQRSABCDEFGHIJKLMNOPQRS", 6);
+    const torvik::lzss::EncodeOptions smallest{torvik::lzss::Parse::Smallest};
+    for (const ModeCase& m : MODES) {
+        SCOPED_TRACE(static_cast<int>(m.c_mode));
+        const Bytes expected = torvik::nolt::pack(m.mode, frbm, 6, smallest);
+        ASSERT_LT(expected.size(), torvik::nolt::pack(m.mode, frbm, 6).size());
+        // Written either way round: | gives an int, which C++20 takes
+        // without a warning, the option being of the modes' enum.
+        for (const int mode : {m.c_mode | TORVIK_PACK_BEST, TORVIK_PACK_BEST | m.c_mode}) {
+            const Outcome packed = pack(mode, frbm, 6, torvik_pack_bound(frbm.size()));
+            ASSERT_EQ(packed.status, TORVIK_OK) << torvik_error_name(packed.status);
+            EXPECT_EQ(Bytes(packed.written.begin(), packed.written.begin() + static_cast<std::ptrdiff_t>(packed.output_size)),
+                      expected);
+            EXPECT_FALSE(packed.wrote_past_capacity);
+        }
+        const Outcome short_by_one = pack(m.c_mode | TORVIK_PACK_BEST, frbm, 6, expected.size() - 1);
+        EXPECT_EQ(short_by_one.status, TORVIK_ERROR_OUTPUT_TOO_SMALL);
+        EXPECT_EQ(short_by_one.output_size, expected.size());
+        EXPECT_FALSE(short_by_one.wrote_past_capacity);
+    }
+    // The refusals are the default's.
+    EXPECT_EQ(pack(TORVIK_PACK_CUT | TORVIK_PACK_BEST, bytes_of("no FRBM file"), 0, 100).status,
+              TORVIK_ERROR_NOT_FRBM_FILE);
+    EXPECT_EQ(pack(TORVIK_PACK_FORCED | TORVIK_PACK_BEST, Bytes(TORVIK_MAX_PACK_INPUT_SIZE + 1), 0, 100).status,
+              TORVIK_ERROR_INPUT_TOO_LARGE);
 }
 
 // One byte less than needed, or no buffer at all, gives the size needed
@@ -201,10 +233,12 @@ TEST(CInterface, InvalidArgumentsAreRefusedBeforeAnythingIsWritten)
         size = 99;
         return ok;
     };
-    // No mode but the three, and no bit beyond them, which later options
-    // may take: a library that does not know an option must not ignore it.
-    for (const int mode : {3, -1, 0x100 | TORVIK_PACK_AUTO, 0x100 | TORVIK_PACK_CUT, std::numeric_limits<int>::min(),
-                           std::numeric_limits<int>::max()}) {
+    // No mode but the three, and no bit beyond them but TORVIK_PACK_BEST's,
+    // since later options may take them: a library that does not know an
+    // option must not ignore it.
+    for (const int mode : {3, -1, 0xFF, 0x200 | TORVIK_PACK_AUTO, 0x200 | TORVIK_PACK_BEST | TORVIK_PACK_CUT,
+                           TORVIK_PACK_BEST | 3, 0x10000 | TORVIK_PACK_FORCED, std::numeric_limits<int>::min(),
+                           std::numeric_limits<int>::min() | TORVIK_PACK_AUTO, std::numeric_limits<int>::max()}) {
         EXPECT_TRUE(refused(torvik_pack(mode, file.data(), file.size(), 0, output.data(), 100, &size))) << mode;
     }
     EXPECT_TRUE(refused(torvik_pack(TORVIK_PACK_FORCED, nullptr, 1, 0, output.data(), 100, &size)));

@@ -23,6 +23,7 @@ TORVIK_ERROR_OUTPUT_TOO_SMALL = -4
 TORVIK_ERROR_INVALID_ARGUMENT = -6
 TORVIK_ERROR_HEADER_CUT_SHORT = -7
 MODES = {"c": 0, "e": 1, "f": 2}  # the tool's switch and TORVIK_PACK_CUT, _AUTO, _FORCED
+TORVIK_PACK_BEST = 0x100  # beside a mode: the smallest file, torvik --best
 GUARD = b"\xa5"  # fills the output buffer, so that a stray write shows
 
 
@@ -76,10 +77,10 @@ class CInterfaceThroughCtypes(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def run_tool(self, switch, data):
+    def run_tool(self, switch, data, *options):
         """The tool's output file for data, and its exit status."""
         (self.path / "in.bin").write_bytes(data)
-        run = subprocess.run([self.tool, switch, "in.bin", "out.bin"], cwd=self.path,
+        run = subprocess.run([self.tool, *options, switch, "in.bin", "out.bin"], cwd=self.path,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return (self.path / "out.bin").read_bytes(), run.returncode
 
@@ -92,10 +93,11 @@ class CInterfaceThroughCtypes(unittest.TestCase):
         self.assertEqual(buffer.raw[capacity:], GUARD * 32, "written past the capacity")
         return status, size.value, buffer.raw[:capacity]
 
-    def pack(self, switch, data, file_id, capacity=None):
+    def pack(self, switch, data, file_id, capacity=None, options=0):
         if capacity is None:
             capacity = self.library.torvik_pack_bound(len(data))
-        return self.call(self.library.torvik_pack, MODES[switch], data, len(data), file_id, capacity=capacity)
+        return self.call(self.library.torvik_pack, MODES[switch] | options, data, len(data), file_id,
+                         capacity=capacity)
 
     def unpack(self, data, file_id, capacity, sizes=None):
         return self.call(lambda *a: self.library.torvik_unpack_with_sizes(*a, sizes), data, len(data), file_id,
@@ -120,6 +122,23 @@ class CInterfaceThroughCtypes(unittest.TestCase):
                 payload_size = len(expanded) - (48 if switch == "e" else 0)  # behind a rebuilt FRBM header
                 self.assertEqual((sizes.payload_size, sizes.data_size, sizes.agree), (payload_size, payload_size, 1))
         self.assertEqual(self.run_tool("e5", frbm)[0][12:52], frbm[8:48])  # the descriptor kept
+
+    def test_the_best_option_makes_the_tools_smallest_file(self):
+        # The default takes ABC and then D to S; a literal A and then B to S
+        # save a byte.
+        frbm = frbm_file(b"ABCxBCDEFGHIJKLMNOPQRSABCDEFGHIJKLMNOPQRS" + b"tile map " * 300, 5)
+        for switch in MODES:
+            with self.subTest(switch=switch):
+                expected, status = self.run_tool(switch + "5", frbm, "--best")
+                self.assertEqual(status, 0)
+                self.assertLess(len(expected), len(self.run_tool(switch + "5", frbm)[0]))
+                result, size, written = self.pack(switch, frbm, 5, options=TORVIK_PACK_BEST)
+                self.assertEqual(result, TORVIK_OK, self.library.torvik_error_name(result))
+                self.assertEqual(written[:size], expected)
+        # The bit above it is no option yet, and is refused.
+        result, _, written = self.pack("f", frbm, 5, options=TORVIK_PACK_BEST << 1)
+        self.assertEqual(result, TORVIK_ERROR_INVALID_ARGUMENT)
+        self.assertEqual(written, GUARD * len(written))
 
     def test_an_output_too_small_gives_the_size_needed(self):
         data = b"abracadabra " * 200

@@ -198,6 +198,93 @@ TEST(NoltApi, PackFileWithoutAnObserverWritesWhatPackMakes)
     }
 }
 
+/// Keeps what an encoding run reports.
+class RecordingObserver final : public torvik::lzss::EncodeObserver {
+public:
+    void progress(std::uint64_t bytes_in) override { counts.push_back(bytes_in); }
+    void finished(const torvik::lzss::EncodeStats& stats) override { sizes.push_back(stats); }
+
+    std::vector<std::uint64_t> counts;             // every progress report, in order
+    std::vector<torvik::lzss::EncodeStats> sizes;  // every final report
+};
+
+const torvik::lzss::EncodeOptions SMALLEST{torvik::lzss::Parse::Smallest};
+
+// The encoder's choices reach it through both packing calls, in every
+// mode: the smallest stream behind the header that the default file has
+// (its paragraphs counted anew), reported as the codec reports it, never
+// larger and on these inputs smaller; without a choice, or with the
+// default one, the file stays the default file byte for byte.
+TEST(NoltApi, TheSmallestStreamComesBehindTheSameHeaderInEveryMode)
+{
+    // ABCx, B to S, A to S: the default takes ABC and then D to S, two
+    // references; a literal A and then B to S, one, save a byte.
+    const Bytes hand = bytes_of("ABCxBCDEFGHIJKLMNOPQRSABCDEFGHIJKLMNOPQRS");
+    const Bytes inputs[] = {
+        frbm_file(hand, 6),
+        frbm_file(torvik::test::make_data(torvik::test::DataKind::Text, 5000, 4), 6),
+        frbm_file(torvik::test::make_data(torvik::test::DataKind::Mixed, torvik::nolt::MAX_PACK_INPUT_SIZE - 48, 8), 6),
+    };
+    for (const Bytes& input : inputs) {
+        for (const PackMode mode : torvik::nolt::PACK_MODES) {
+            SCOPED_TRACE(::testing::Message() << input.size() << " bytes, mode " << static_cast<int>(mode));
+            const Bytes greedy = torvik::nolt::pack(mode, input, 6);
+            EXPECT_EQ(torvik::nolt::pack(mode, input, 6, torvik::lzss::EncodeOptions{}), greedy);
+            const Bytes smallest = torvik::nolt::pack(mode, input, 6, SMALLEST);
+
+            const std::size_t header_size = mode == PackMode::Auto ? 52 : 12;
+            const std::span<const std::uint8_t> payload = std::span(input).subspan(mode == PackMode::Forced ? 0 : 48);
+            ASSERT_GE(smallest.size(), header_size);
+            EXPECT_EQ(Bytes(smallest.begin() + static_cast<std::ptrdiff_t>(header_size), smallest.end()),
+                      torvik::lzss::encode(payload, SMALLEST));
+            EXPECT_LT(smallest.size(), greedy.size());
+            // The paragraphs are the smallest file's own; every other header
+            // byte is the default file's.
+            EXPECT_EQ(torvik::nolt::read_header(smallest).paragraphs, (smallest.size() + 15) / 16);
+            for (std::size_t at = 0; at < header_size; ++at) {
+                if (at != 4 && at != 5) {
+                    EXPECT_EQ(smallest[at], greedy[at]) << "header byte " << at;
+                }
+            }
+            EXPECT_EQ(torvik::nolt::unpack(smallest, 6).bytes, torvik::nolt::unpack(greedy, 6).bytes);
+
+            // pack_file, reading in small pieces, writes the same file and
+            // passes on the codec's reports of the smallest stream.
+            torvik::test::TestSource source(input);
+            source.in_chunks_of(700);
+            torvik::test::CollectingSink sink;
+            RecordingObserver heard;
+            torvik::nolt::pack_file(mode, source, sink, 6, heard, SMALLEST);
+            EXPECT_EQ(sink.written, smallest);
+            RecordingObserver codec;
+            torvik::lzss::encode(payload, codec, SMALLEST);
+            EXPECT_EQ(heard.counts, codec.counts);
+            ASSERT_EQ(heard.sizes.size(), 1U);
+            EXPECT_EQ(heard.sizes[0].bytes_in, payload.size());
+            EXPECT_EQ(heard.sizes[0].code_bytes_out, smallest.size() - header_size);
+        }
+    }
+}
+
+// What the container rules refuse, they refuse whatever the encoder's
+// choices, before anything is written.
+TEST(NoltApi, TheSmallestStreamIsRefusedWhatTheDefaultIs)
+{
+    const Bytes too_large(torvik::nolt::MAX_PACK_INPUT_SIZE + 1, 0x42);
+    EXPECT_EQ(refusal_of([&] { torvik::nolt::pack(PackMode::Auto, too_large, 0, SMALLEST); }),
+              ErrorKind::InputTooLarge);
+    const Bytes plain = bytes_of("no FRBM file");
+    EXPECT_EQ(refusal_of([&] { torvik::nolt::pack(PackMode::Cut, plain, 0, SMALLEST); }), ErrorKind::NotFrbmFile);
+    torvik::test::TestSource source(plain);
+    torvik::test::CollectingSink sink;
+    RecordingObserver heard;
+    EXPECT_EQ(refusal_of([&] { torvik::nolt::pack_file(PackMode::Cut, source, sink, 0, heard, SMALLEST); }),
+              ErrorKind::NotFrbmFile);
+    EXPECT_TRUE(sink.written.empty());
+    EXPECT_TRUE(heard.counts.empty());
+    EXPECT_TRUE(heard.sizes.empty());
+}
+
 // An expansion tells the size it produced beside the size the header
 // records, so that a caller can tell a file cut short.
 TEST(NoltApi, UnpackReportsWhenTheStreamDisagreesWithTheHeader)

@@ -59,14 +59,15 @@ static void check_version(void)
 }
 
 /* A round trip in each mode through the array above, sized as the bound
- * says. The sample is an FRBM file that expansion rebuilds byte for byte
- * ("FR" "BM", its own paragraphs, the ID 9), so that every mode takes it and
- * gives it back, but for Cut, which drops its header. */
+ * says, then in each mode with TORVIK_PACK_BEST beside it, which may give
+ * no larger file. The sample is an FRBM file that expansion rebuilds byte
+ * for byte ("FR" "BM", its own paragraphs, the ID 9), so that every mode
+ * takes it and gives it back, but for Cut, which drops its header. */
 static void check_round_trips(void)
 {
     static const int modes[] = {TORVIK_PACK_CUT, TORVIK_PACK_AUTO, TORVIK_PACK_FORCED};
     const unsigned paragraphs = (SAMPLE_SIZE + 15) / 16;
-    size_t i, packed_size = 0, bound = 0, expanded_size = 0, skipped;
+    size_t i, packed_size = 0, bound = 0, expanded_size = 0, skipped, default_sizes[3];
     torvik_header header;
     for (i = 0; i < SAMPLE_SIZE; ++i) {
         sample[i] = (unsigned char)(i % 5 == 0 ? i * 7 : 'a' + i % 3);
@@ -76,16 +77,23 @@ static void check_round_trips(void)
     sample[5] = (unsigned char)(paragraphs >> 8);
     sample[6] = 9;
     sample[7] = 0;
-    for (i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
-        int status = torvik_pack(modes[i], sample, SAMPLE_SIZE, 9, packed, sizeof packed, &packed_size);
+    for (i = 0; i < sizeof modes / sizeof modes[0] * 2; ++i) {
+        /* Each mode alone, then with the option beside it. */
+        const int mode = i < 3 ? modes[i] : modes[i - 3] | TORVIK_PACK_BEST;
+        int status = torvik_pack(mode, sample, SAMPLE_SIZE, 9, packed, sizeof packed, &packed_size);
         expect(status == TORVIK_OK, torvik_error_name(status));
+        if (i < 3) {
+            default_sizes[i] = packed_size;
+        } else {
+            expect(packed_size <= default_sizes[i - 3], "TORVIK_PACK_BEST gives a larger file");
+        }
         status = torvik_read_header(packed, packed_size, &header);
         expect(status == TORVIK_OK && header.file_id == 9, "the header of a packed file");
         status = torvik_unpack_bound(packed, packed_size, &bound);
         expect(status == TORVIK_OK && bound >= SAMPLE_SIZE, "the bound of an expansion");
         status = torvik_unpack(packed, packed_size, 9, expanded, sizeof expanded, &expanded_size);
         expect(status == TORVIK_OK, torvik_error_name(status));
-        skipped = modes[i] == TORVIK_PACK_CUT ? TORVIK_FRBM_HEADER_SIZE : 0;
+        skipped = (mode & 0xFF) == TORVIK_PACK_CUT ? TORVIK_FRBM_HEADER_SIZE : 0;
         expect(expanded_size == SAMPLE_SIZE - skipped && memcmp(expanded, sample + skipped, expanded_size) == 0,
                "an expansion differs from the sample");
     }

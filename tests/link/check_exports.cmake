@@ -5,19 +5,8 @@
 # symbol version of the library's own (capi/symbols.map).
 # Called by ctest with -DLIBRARY= -DHEADER= -DFORMAT= (elf or pe) -DNM=
 # -DOBJDUMP=.
-file(READ ${HEADER} header)
-# Each declaration is a line of its own that begins with TORVIK_C_API.
-string(REGEX MATCHALL "\nTORVIK_C_API [^;(]*[ *]torvik_[a-z0-9_]+\\(" declarations "${header}")
-set(declared "")
-foreach(declaration IN LISTS declarations)
-    string(REGEX MATCH "torvik_[a-z0-9_]+\\($" name "${declaration}")
-    string(REGEX REPLACE "\\($" "" name "${name}")
-    list(APPEND declared ${name})
-endforeach()
-list(SORT declared)
-if(NOT declared)
-    message(FATAL_ERROR "no calls found declared in ${HEADER}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/c_calls.cmake)
+torvik_c_calls(${HEADER} declared)
 
 set(exported "")
 if(FORMAT STREQUAL "elf")

@@ -121,3 +121,17 @@ expect_refusal(continuation_first "torvik 1.0.0 (2026-12-22)\n\n    One.\n" 1.0.
 expect_refusal(tab_indent "torvik 1.0.0 (2026-12-22)\n\n  * One,\n\tand two.\n" 1.0.0 "an item begins with")
 string(REPEAT "x" 75 long)
 expect_refusal(long_line "torvik 1.0.0 (2026-12-22)\n\n  * ${long}.\n" 1.0.0 "longer than 79 columns")
+
+# The moment of a release's date that the packages' time stamps take, in
+# seconds since 1970 (date -u -d 'DAY 12:00' +%s), on the days above.
+include(${NEWS_SCRIPT})
+foreach(case "1970;01;01;43200" "2000;03;01;951912000" "2024;02;29;1709208000")
+    list(GET case 0 year)
+    list(GET case 1 month)
+    list(GET case 2 day)
+    list(GET case 3 expected)
+    torvik_news_date(${year} ${month} ${day} date)
+    if(NOT date_EPOCH STREQUAL expected)
+        message(SEND_ERROR "${year}-${month}-${day}: epoch ${date_EPOCH}, not ${expected}")
+    endif()
+endforeach()

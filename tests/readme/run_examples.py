@@ -33,9 +33,14 @@ The marker is clauses separated by semicolons, which no clause holds:
     shown: WHY     not even checked, as nothing here can (bat)
     in the sources it runs in the source tree, as the build commands do;
                    any other example runs in a fresh temporary folder
-    files: NAME... files made in that folder first: a file of that name in
-                   tests/readme/ if there is one, else an FRBM file for a
-                   name ending in .frb, else a few KiB of data
+    files: NAME... files made in that folder first, in folders of their own
+                   where the name has them: an earlier example kept under
+                   that name, else a file of that name in tests/readme/ if
+                   there is one, else an FRBM file for a name ending in
+                   .frb, else a few KiB of data
+    keep: NAME     the example's text is kept under NAME, for the files:
+                   of the examples after it (a program, say, that a later
+                   example compiles by its name)
     first: COMMAND a shell command run first, in the same shell
     with: PATH...  c and cpp: files of tests/readme/ compiled with the
                    example; a header among them is included before its
@@ -48,9 +53,8 @@ named as PKG_CONFIG_PATH (its lib/pkgconfig) and CMAKE_PREFIX_PATH, as the
 README tells its readers to name it. TORVIK_SOURCES names the source tree,
 for commands in markers.
 
-An example without a marker fails the run, except in the sections named in
-UNMARKED_SECTIONS, whose examples are being rewritten: it is listed as not
-yet marked. Marking one is one line above it.
+An example without a marker fails the run. Marking one is one line above
+it.
 
     run_examples.py [--readme FILE] [--sources DIR] [--tool-dir DIR]
 
@@ -65,9 +69,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-
-# Sections whose examples may stand without a marker for now.
-UNMARKED_SECTIONS = {"C and other languages", "Benchmark"}
 
 EXAMPLE_PREFIX = "/opt/torvik"
 LANGUAGES = {"sh", "make", "cmake", "c", "cpp", "python", "bat"}
@@ -97,17 +98,15 @@ class Example:
         self.section = section    # the heading it stands under
         self.language = language
         self.text = text
-        self.how = None           # "run", "syntax", "shown", or "unmarked" where no marker is yet
+        self.how = None           # "run", "syntax" or "shown"
         self.command = None       # run: COMMAND
         self.reason = None        # syntax: or shown: WHY
         self.in_sources = False
         self.files = []
         self.first = None
         self.with_files = []
-        if marker is None:
-            self.how = "unmarked"  # in one of UNMARKED_SECTIONS, which have no markers yet
-        else:
-            self.parse(marker)
+        self.keep = None          # keep: NAME
+        self.parse(marker)
 
     def where(self):
         return f"README.md:{self.line} ({self.language}, in \"{self.section}\")"
@@ -130,6 +129,8 @@ class Example:
                 self.first = value
             elif name == "with" and value:
                 self.with_files = value.split()
+            elif name == "keep" and value and len(value.split()) == 1:
+                self.keep = value
             else:
                 raise ReadmeError(f"{self.where()}: no such clause in its marker: {clause!r}")
         if self.how is None:
@@ -167,13 +168,10 @@ def read_examples(readme):
             if language:
                 if language not in LANGUAGES:
                     raise ReadmeError(f"README.md:{start}: no way to run an example in {language!r}")
-                if marker is not None:
-                    examples.append(Example(start, section, language, text, marker))
-                elif section in UNMARKED_SECTIONS:
-                    examples.append(Example(start, section, language, text, None))
-                else:
+                if marker is None:
                     raise ReadmeError(f"README.md:{start} ({language}, in \"{section}\"): no marker says "
                                       "how the example is run")
+                examples.append(Example(start, section, language, text, marker))
             marker = None
             index = end + 1
             continue
@@ -191,12 +189,17 @@ def frbm_file(payload):
     return b"FRBM" + paragraphs.to_bytes(2, "little") + bytes(42) + payload
 
 
-def make_files(example, folder, fixtures, data):
-    """The files that the example's marker names, made in its folder."""
+def make_files(example, folder, fixtures, data, kept):
+    """The files that the example's marker names, made in its folder; kept
+    holds the texts of the earlier examples kept by name."""
     for name in example.files:
         fixture = os.path.join(fixtures, name)
         target = os.path.join(folder, name)
-        if os.path.isfile(fixture):
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        if name in kept:
+            with open(target, "w", encoding="utf-8") as stream:
+                stream.write(kept[name])
+        elif os.path.isfile(fixture):
             shutil.copyfile(fixture, target)
         else:
             with open(target, "wb") as stream:
@@ -237,10 +240,10 @@ def run_command(example, name, sources_of):
     return f"{compiler} -o example {sources_of(True)} {name} {sources_of(False)} $({libraries}) && ./example"
 
 
-def run_example(example, sources, fixtures, environment, data):
+def run_example(example, sources, fixtures, environment, data, kept):
     """Runs or checks one example, its output going where this script's
     goes; whether it passed."""
-    if example.how in ("shown", "unmarked"):
+    if example.how == "shown":
         return True
     folder = tempfile.mkdtemp(prefix="readme-example-")
     try:
@@ -248,7 +251,7 @@ def run_example(example, sources, fixtures, environment, data):
         name = os.path.join(folder, FILE_NAMES[example.language])
         with open(name, "w", encoding="utf-8") as stream:
             stream.write(text)
-        make_files(example, folder, fixtures, data)
+        make_files(example, folder, fixtures, data, kept)
 
         def sources_of(headers):
             # Headers are included before the example's first line.
@@ -302,21 +305,23 @@ def main():
         "PKG_CONFIG_PATH": os.path.join(prefix, "lib", "pkgconfig"),
         "CMAKE_PREFIX_PATH": prefix,
     })
-    counts = {"run": 0, "syntax": 0, "shown": 0, "unmarked": 0}
+    counts = {"run": 0, "syntax": 0, "shown": 0}
+    kept = {}
     try:
         for example in examples:
             what = {"run": "run", "syntax": f"checked only: {example.reason}",
-                    "shown": f"shown only: {example.reason}",
-                    "unmarked": "not run: its section has no markers yet"}[example.how]
+                    "shown": f"shown only: {example.reason}"}[example.how]
             print(f"== {example.where()}: {what}", flush=True)
-            if not run_example(example, sources, os.path.join(sources, "tests", "readme"), environment, data):
+            if not run_example(example, sources, os.path.join(sources, "tests", "readme"), environment, data,
+                               kept):
                 print(f"run_examples: {example.where()} failed", file=sys.stderr)
                 return 1
             counts[example.how] += 1
+            if example.keep:
+                kept[example.keep] = example.text
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
-    print(f"run_examples: {counts['run']} run, {counts['syntax']} checked only, {counts['shown']} shown only, "
-          f"{counts['unmarked']} not yet marked")
+    print(f"run_examples: {counts['run']} run, {counts['syntax']} checked only, {counts['shown']} shown only")
     return 0
 
 

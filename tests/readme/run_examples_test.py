@@ -83,14 +83,21 @@ class Runner(unittest.TestCase):
             del /q nothing
             ```
 
-            ## Benchmark
+            A program that a later example takes by its name:
 
+            <!-- example: run; keep: greet.sh -->
             ```sh
-            exit 1
+            echo kept
+            ```
+
+            <!-- example: run; files: greet.sh sub/data.bin -->
+            ```sh
+            test "$(sh greet.sh)" = kept
+            test -s sub/data.bin
             ```
             """)
         self.assertEqual(status, 0, output)
-        self.assertIn("run_examples: 4 run, 1 checked only, 1 shown only, 1 not yet marked", output)
+        self.assertIn("run_examples: 6 run, 1 checked only, 1 shown only", output)
 
     def test_each_fault_fails_the_run(self):
         cases = {
@@ -98,6 +105,11 @@ class Runner(unittest.TestCase):
             "a later line that fails": ("<!-- example: run -->\n```sh\ntrue\nfalse\ntrue\n```\n", "failed"),
             "a file it needs, not made": ("<!-- example: run -->\n```sh\ncmp data.bin data.bin\n```\n", "failed"),
             "an example without a marker": ("```sh\ntrue\n```\n", "no marker says how"),
+            "one without a marker in any section": ("## Benchmark\n\n```sh\ntrue\n```\n", "no marker says how"),
+            "a file kept by a later example": ("<!-- example: run; files: late.sh -->\n```sh\ngrep -q said late.sh\n```\n"
+                                               "<!-- example: run; keep: late.sh -->\n```sh\necho said\n```\n",
+                                               "failed"),
+            "a keep of two names": ("<!-- example: run; keep: a.sh b.sh -->\n```sh\ntrue\n```\n", "no such clause"),
             "a marker not right above": ("<!-- example: run -->\n\n```sh\ntrue\n```\n", "no marker says how"),
             "a language with no runner": ("<!-- example: run -->\n```go\npackage main\n```\n", "no way to run"),
             "a syntax error": ("<!-- example: syntax: needs root -->\n```sh\nif then fi\n```\n", "failed"),

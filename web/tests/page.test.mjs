@@ -147,12 +147,13 @@ function copies(names) {
 const decoder = new TextDecoder('shift_jis', {fatal: true});
 
 /// The native tool on `input` with `switchText` (the letter and its ID
-/// text): its output file and its texts, without the progress counter
-/// (each count ends in a carriage return), which the page does not show.
-function runTool(switchText, input) {
+/// text) and the options before it: its output file and its texts, without
+/// the progress counter (each count ends in a carriage return), which the
+/// page does not show.
+function runTool(switchText, input, options = []) {
     const output = path.join(WORK, 'native.out');
     fs.rmSync(output, {force: true});
-    const run = spawnSync(TOOL, [switchText, input, output]);
+    const run = spawnSync(TOOL, [...options, switchText, input, output]);
     return {
         status: run.status,
         stdout: decoder.decode(run.stdout).replace(/[ 0-9]{12}\r/g, ''),
@@ -222,9 +223,9 @@ function expectedName(input, switchLetter) {
 }
 
 /// Asserts that the page's result for `input` equals the tool's.
-function assertSame(shown, input, switchText) {
-    const native = runTool(switchText, input);
-    const what = `${switchText} ${path.basename(input)}`;
+function assertSame(shown, input, switchText, options = []) {
+    const native = runTool(switchText, input, options);
+    const what = `${[...options, switchText].join(' ')} ${path.basename(input)}`;
     assert.deepEqual(asStreams(shown.said), {stdout: native.stdout, stderr: native.stderr}, `texts of ${what}`);
     if (native.status === 0) {
         assert.ok(shown.bytes, `no download for ${what}`);
@@ -236,9 +237,17 @@ function assertSame(shown, input, switchText) {
     return native;
 }
 
-async function setSwitchAndId(entry, switchLetter, idText) {
+/// Sets a file's controls; the smallest file only where the switch
+/// compresses, since an expansion has no such choice.
+async function setSwitchAndId(entry, switchLetter, idText, best = false) {
     await entry.getByLabel(/^Switch/).selectOption(switchLetter);
     await entry.getByLabel(/^ID/).fill(idText);
+    const smallest = entry.getByLabel(/^Smallest file/);
+    if (switchLetter === 'd') {
+        assert.ok(await smallest.isDisabled(), 'the smallest file can be chosen for an expansion');
+    } else {
+        await smallest.setChecked(best);
+    }
 }
 
 test('every input in every switch gives the tool\'s bytes and texts, with several files chosen at once',
@@ -267,6 +276,11 @@ test('every input in every switch gives the tool\'s bytes and texts, with severa
                     await setSwitchAndId(entry, switchLetter, idText);
                     assertSame(await result(page, entry), input, switchLetter + idText);
                 }
+            }
+            // The smallest file, as --best makes it.
+            for (const switchLetter of ['c', 'e', 'f']) {
+                await setSwitchAndId(entry, switchLetter, '7', true);
+                assertSame(await result(page, entry), input, switchLetter + '7', ['--best']);
             }
         }
         done();
@@ -462,12 +476,15 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     await tabTo('.result input.id');
     await page.keyboard.press('Control+A');
     await page.keyboard.type('12');
+    await tabTo('.result input.best');
+    await page.keyboard.press('Space');
+    assert.ok(await entry.getByLabel(/^Smallest file/).isChecked());
     // As a person waits for the new result before downloading it.
     await settled(entry);
     await tabTo('.result a.download');
     const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
     assertSame({said: await shownLines(entry.locator('.outcome .said')), name: download.suggestedFilename(),
-                bytes: fs.readFileSync(await download.path())}, input, 'f12');
+                bytes: fs.readFileSync(await download.path())}, input, 'f12', ['--best']);
     await tabTo('#download-all', 'Shift+Tab');
     const [archive] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
     assert.equal(archive.suggestedFilename(), 'torvik-results.zip');
@@ -480,7 +497,7 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     await settled(item(page, 'english-4KiB.nlt'));
     const session = await context.newCDPSession(page);
     const {nodes} = await session.send('Accessibility.getFullAXTree');
-    const controls = nodes.filter((node) => ['button', 'link', 'combobox', 'textbox']
+    const controls = nodes.filter((node) => ['button', 'link', 'combobox', 'textbox', 'checkbox']
         .includes(node.role?.value) && !node.ignored);
     for (const control of controls) {
         assert.ok(control.name?.value?.trim(), `a ${control.role.value} without a name`);
@@ -489,6 +506,7 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     const names = new Set(controls.map((control) => `${control.role.value}: ${control.name.value}`));
     for (const wanted of ['button: Files to convert', 'button: Download all (.zip)', 'button: Clear the list',
                           'combobox: Switch for english-4KiB.frb', 'textbox: ID for english-4KiB.frb',
+                          'checkbox: Smallest file for english-4KiB.frb',
                           'link: Download english-4KiB.nlt', 'combobox: Switch for english-4KiB.nlt',
                           'textbox: ID for english-4KiB.nlt', 'link: Download english-4KiB.bin']) {
         assert.ok(names.has(wanted), `${wanted} is not among ${[...names].join(', ')}`);

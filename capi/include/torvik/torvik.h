@@ -94,19 +94,32 @@ enum torvik_status {
                                              cause; please report it */
 };
 
-/* How a compression treats a leading FRBM header: the values of
- * torvik_pack's mode. The calls take the mode as an int, whose width does
- * not depend on how a compiler sizes an enum; the enum names its values.
- * Any other value is refused with TORVIK_ERROR_INVALID_ARGUMENT. The bits
- * above the lowest eight are kept for options that a later release may add,
- * to be combined with a mode by |: a library that does not know an option
- * refuses it so, rather than make another file than the one asked for. */
+/* How a compression treats a leading FRBM header, and how it compresses:
+ * the values of torvik_pack's mode. The calls take the mode as an int,
+ * whose width does not depend on how a compiler sizes an enum; the enum
+ * names its values.
+ *
+ * The lowest eight bits are one of the three modes. The bits above them are
+ * options, combined with a mode by |, as in
+ * TORVIK_PACK_AUTO | TORVIK_PACK_BEST; the option stands in this enum
+ * beside the modes so that C++20 combines the two without a warning about
+ * mixing enumerations. Any other value, or a bit that no option has, is
+ * refused with TORVIK_ERROR_INVALID_ARGUMENT: a library that does not know
+ * an option that a later release adds refuses it so, rather than make
+ * another file than the one asked for. TORVIK_PACK_BEST is known from 1.2
+ * on. */
 typedef enum torvik_pack_mode {
-    TORVIK_PACK_CUT = 0,    /* drop an FRBM header, compress the payload in LZDT form; refuse
-                               any other input */
-    TORVIK_PACK_AUTO = 1,   /* LZBM form for an FRBM file, its descriptor kept; LZDT form for
-                               anything else */
-    TORVIK_PACK_FORCED = 2  /* the whole input in LZDT form, header or not */
+    TORVIK_PACK_CUT = 0,      /* drop an FRBM header, compress the payload in LZDT form; refuse
+                                 any other input */
+    TORVIK_PACK_AUTO = 1,     /* LZBM form for an FRBM file, its descriptor kept; LZDT form for
+                                 anything else */
+    TORVIK_PACK_FORCED = 2,   /* the whole input in LZDT form, header or not */
+    TORVIK_PACK_BEST = 0x100  /* option: the smallest NOLT file that the same decoder expands,
+                                 the one that torvik --best writes, in place of the default one;
+                                 never larger, 1.75 % smaller on average (up to 3.7 %, nothing on
+                                 random data or zeros), in 1.4 to 3 times the time (about 35
+                                 times on zeros) and with up to 900 KB more working memory; the
+                                 header differs at most in its paragraphs */
 } torvik_pack_mode;
 
 /* The two forms of a NOLT file. */
@@ -132,14 +145,15 @@ typedef struct torvik_expanded_sizes {
 } torvik_expanded_sizes;
 
 /* The largest NOLT file that compressing input_size bytes can give, in any
- * mode: an output buffer of this size is always large enough for
- * torvik_pack. Returns 0 for an input over TORVIK_MAX_PACK_INPUT_SIZE
+ * mode, with or without TORVIK_PACK_BEST: an output buffer of this size is
+ * always large enough for torvik_pack. Returns 0 for an input over TORVIK_MAX_PACK_INPUT_SIZE
  * bytes, which torvik_pack refuses. Equal to TORVIK_PACK_BOUND(input_size). */
 TORVIK_C_API size_t torvik_pack_bound(size_t input_size);
 
 /* Compresses the input_size bytes at input into a NOLT file at output,
- * with output_id as its ID; mode, one of the torvik_pack_mode values, says
- * what becomes of an FRBM header.
+ * with output_id as its ID; mode, one of the three modes of
+ * torvik_pack_mode, says what becomes of an FRBM header, and with
+ * TORVIK_PACK_BEST added by | the file is the smallest one.
  *   input may be NULL if input_size is 0; output may be NULL if
  *   output_capacity is 0, which asks for the size alone. The two must not
  *   overlap. output_size must not be NULL.

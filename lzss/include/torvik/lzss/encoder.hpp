@@ -69,6 +69,9 @@ enum class Parse : std::uint8_t {
 };
 
 /// The choices of an encoding run; the defaults give the default stream.
+/// The libraries read it where their caller made it, at the size that the
+/// caller's headers gave it, so its size is part of the shared libraries'
+/// ABI: a field is added only with a new major version.
 struct EncodeOptions {
     Parse parse = Parse::Greedy;  // how the items are chosen
 };

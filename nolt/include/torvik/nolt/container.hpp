@@ -135,6 +135,14 @@ TORVIK_NOLT_API void pack_file(PackMode mode, lzss::ByteSource& input, lzss::Byt
 TORVIK_NOLT_API void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output,
                                std::uint16_t output_id);
 
+/// The first of the above, with the encoder's choices of `options`: with
+/// lzss::Parse::Smallest, the smallest NOLT file that the same decoder
+/// expands (see lzss::Parse). The header is the same but for its
+/// paragraphs, and the file is never larger than the default one.
+TORVIK_NOLT_API void pack_file(PackMode mode, lzss::ByteSource& input, lzss::ByteSink& output,
+                               std::uint16_t output_id, lzss::EncodeObserver& observer,
+                               const lzss::EncodeOptions& options);
+
 /// What an expansion found.
 struct ExpandedSizes {
     std::uint16_t data_size = 0;     // the payload's length as the header records it, low 16 bits
@@ -156,6 +164,10 @@ TORVIK_NOLT_API ExpandedSizes unpack_file(lzss::ByteSource& input, lzss::ByteSin
 /// pack_file on a buffer in memory: the whole NOLT file.
 TORVIK_NOLT_API std::vector<std::uint8_t> pack(PackMode mode, std::span<const std::uint8_t> input,
                                                std::uint16_t output_id);
+
+/// The same, with the encoder's choices of `options`, as pack_file takes them.
+TORVIK_NOLT_API std::vector<std::uint8_t> pack(PackMode mode, std::span<const std::uint8_t> input,
+                                               std::uint16_t output_id, const lzss::EncodeOptions& options);
 
 struct Unpacked {
     std::vector<std::uint8_t> bytes;  // the expanded file, FRBM header included
