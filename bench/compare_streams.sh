@@ -10,7 +10,9 @@
 # OLD_SOURCE is a checkout of the earlier commit and OLD_BUILD its build
 # folder; NEW_BUILD is this tree's. Both builds must have the static codec
 # library, as by default (lzss/libtorvik_lzss.a). COUNT inputs, 30,000 by
-# default, take about 15 seconds a build.
+# default, take about 15 seconds a build, and as much again for the
+# smallest streams, which are compared too where both builds have
+# Parse::Smallest.
 set -euo pipefail
 
 old_source=${1:?usage: bench/compare_streams.sh OLD_SOURCE OLD_BUILD NEW_BUILD [COUNT]}
@@ -29,8 +31,17 @@ for file in /usr/share/common-licenses/GPL-3 /usr/bin/cmake /usr/include/c++/*/b
     [[ -f $file ]] && files+=("$file")
 done
 
+# The smallest streams too, where both builds can make them.
+smallest=()
+what="streams"
+if grep -q 'Smallest' "$old_source/lzss/include/torvik/lzss/encoder.hpp" &&
+    grep -q 'Smallest' "$new_source/lzss/include/torvik/lzss/encoder.hpp"; then
+    smallest=(-DSTREAM_DIGESTS_SMALLEST)
+    what="streams, smallest streams"
+fi
+
 build_digests() {  # SOURCE BUILD OUTPUT
-    "${CXX:-c++}" -std=c++20 -O2 -I"$1/lzss/include" -I"$2/include" "$here/stream_digests.cpp" \
+    "${CXX:-c++}" -std=c++20 -O2 "${smallest[@]}" -I"$1/lzss/include" -I"$2/include" "$here/stream_digests.cpp" \
         "$2/lzss/libtorvik_lzss.a" -o "$3"
 }
 build_digests "$old_source" "$old_build" "$work/old"
@@ -38,10 +49,10 @@ build_digests "$new_source" "$new_build" "$work/new"
 "$work/old" 0 "$count" "${files[@]}" > "$work/old.txt"
 "$work/new" 0 "$count" "${files[@]}" > "$work/new.txt"
 if cmp -s "$work/old.txt" "$work/new.txt"; then
-    echo "the same streams, progress counts, sizes and writes for all $count inputs"
+    echo "the same $what, progress counts, sizes and writes for all $count inputs"
 else
     diff "$work/old.txt" "$work/new.txt" > "$work/differences.txt" || true
-    echo "the builds differ on $(grep -c '^>' "$work/differences.txt") of $count inputs:"
+    echo "the builds differ on $(grep -c '^>' "$work/differences.txt") of $(wc -l < "$work/old.txt") lines ($what):"
     head -n 20 "$work/differences.txt"
     exit 1
 fi

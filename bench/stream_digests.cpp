@@ -13,7 +13,9 @@
 // to 70,000 bytes. The source hands the input over in chunks of random
 // sizes. Files named on the command line give the kind "piece of a file".
 // Only the public interface is used, so that any build of the codec, old or
-// new, can be measured.
+// new, can be measured. Built with STREAM_DIGESTS_SMALLEST, for builds that
+// have Parse::Smallest, each input gets a second line: the same for the
+// smallest stream, its source cut into the same chunks.
 #include "torvik/lzss/encoder.hpp"
 
 #include <algorithm>
@@ -134,6 +136,18 @@ public:
 };
 
 constexpr int KINDS = 13;
+
+/// One line for run `n` of data of kind `kind`: the stream, the progress
+/// counts, the final sizes and the sink's writes.
+void print_run(std::uint64_t n, const char* parse, int kind, std::size_t size, const RecordingSink& sink,
+               const RecordingObserver& observer, const torvik::lzss::EncodeStats& stats)
+{
+    std::printf("%" PRIu64 " %s %d in %zu out %zu stream %016" PRIx64 " progress %zu %016" PRIx64
+                " finished %d %" PRIu64 " %" PRIu64 " returned %" PRIu64 " %" PRIu64 " writes %zu %016" PRIx64 "\n",
+                n, parse, kind, size, sink.size, sink.stream.value(), observer.count, observer.counts.value(),
+                observer.finished_count, observer.final_stats.bytes_in, observer.final_stats.code_bytes_out,
+                stats.bytes_in, stats.code_bytes_out, sink.write_count, sink.writes.value());
+}
 
 /// `size` bytes of data of kind `kind`, from `random`.
 void make_data(Bytes& data, std::size_t size, int kind, Random& random, const std::vector<Bytes>& files)
@@ -310,15 +324,21 @@ int main(int argc, char** argv)
                                                       : random.below(random.below(4) == 0 ? 70001 : 9000);
         make_data(data, size, kind, random, files);
 
-        ChunkedSource source(data, n, random.below(4));
+        const std::size_t chunking = random.below(4);
+        ChunkedSource source(data, n, chunking);
         RecordingSink sink;
         RecordingObserver observer;
         const torvik::lzss::EncodeStats stats = torvik::lzss::encode_stream(source, sink, observer);
-        std::printf("%" PRIu64 " kind %d in %zu out %zu stream %016" PRIx64 " progress %zu %016" PRIx64
-                    " finished %d %" PRIu64 " %" PRIu64 " returned %" PRIu64 " %" PRIu64 " writes %zu %016" PRIx64 "\n",
-                    n, kind, size, sink.size, sink.stream.value(), observer.count, observer.counts.value(),
-                    observer.finished_count, observer.final_stats.bytes_in, observer.final_stats.code_bytes_out,
-                    stats.bytes_in, stats.code_bytes_out, sink.write_count, sink.writes.value());
+        print_run(n, "kind", kind, size, sink, observer, stats);
+#if defined(STREAM_DIGESTS_SMALLEST)
+        ChunkedSource smallest_source(data, n, chunking);
+        RecordingSink smallest_sink;
+        RecordingObserver smallest_observer;
+        const torvik::lzss::EncodeOptions smallest{torvik::lzss::Parse::Smallest};
+        const torvik::lzss::EncodeStats smallest_stats =
+            torvik::lzss::encode_stream(smallest_source, smallest_sink, smallest_observer, smallest);
+        print_run(n, "smallest", kind, size, smallest_sink, smallest_observer, smallest_stats);
+#endif
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Time torvik and gzip as whole processes on the corpus's 64 KiB inputs.
+"""Time torvik and gzip as whole processes on the corpus's 64 KiB inputs (or 4 KiB ones).
 
 Users meet the tool's speed one process per file, from a Makefile: start-up,
 reading, coding, writing a real file and exiting all count. This script runs
@@ -23,7 +23,9 @@ is the geometric mean, over the inputs, of torvik's time divided by gzip's.
 --tool may be given more than once, to compare builds of the tool in one
 run, and --file adds files of one's own to the corpus, each timed on its
 first 64 KiB (repeated from its start where it is shorter), as the
-benchmark takes it.
+benchmark takes it. --size 4KiB times the corpus's 4 KiB inputs instead,
+the size of most of this platform's assets, where starting and ending the
+process weigh the most.
 
 Needs: Python 3.9 or later on Linux or another POSIX system (os.posix_spawn,
 os.wait4), gzip on PATH, a built torvik, and torvik_write_corpus from a build
@@ -44,7 +46,7 @@ import sys
 import tempfile
 import time
 
-INPUT_SUFFIX = "-64KiB.bin"
+SIZES = ("64KiB", "4KiB")  # the input sizes of the corpus, as its file names give them
 
 
 class Command:
@@ -131,8 +133,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=300, help="runs of every command (default 300)")
     parser.add_argument("--work", default=None, help="folder for the temporary files")
     parser.add_argument("--file", action="append", default=[],
-                        help="a file to time beside the corpus, its first 64 KiB as the benchmark takes it;"
-                             " may be given more than once")
+                        help="a file to time beside the corpus, its first 64 KiB (or 4 KiB) as the benchmark"
+                             " takes it; may be given more than once")
+    parser.add_argument("--size", choices=SIZES, default=SIZES[0], help="the inputs to time (default 64KiB)")
     args = parser.parse_args()
     if not args.gzip:
         sys.exit("gzip not found on PATH")
@@ -143,8 +146,9 @@ def main():
         corpus = os.path.join(work, "corpus")
         subprocess.run([os.path.abspath(args.write_corpus), corpus] + [os.path.abspath(f) for f in args.file],
                        check=True)
-        kinds = sorted(name[: -len(INPUT_SUFFIX)] for name in os.listdir(corpus) if name.endswith(INPUT_SUFFIX))
-        commands = {kind: prepare(kind, os.path.join(corpus, kind + INPUT_SUFFIX), work, tools, gzip)
+        suffix = f"-{args.size}.bin"
+        kinds = sorted(name[: -len(suffix)] for name in os.listdir(corpus) if name.endswith(suffix))
+        commands = {kind: prepare(kind, os.path.join(corpus, kind + suffix), work, tools, gzip)
                     for kind in kinds}
 
         everything = [command for kind in kinds for command in commands[kind].values()]
@@ -177,7 +181,7 @@ def main():
                     theirs = statistics.median(getattr(commands[kind][("gzip", job)], measure))
                     ratios.setdefault(f"{job}, {measure} time", []).append(ours / theirs)
                     cells += [f"{ours * 1e3:.3f}", f"{theirs * 1e3:.3f}", f"{ours / theirs:.2f}"]
-            print(f"| {kind}/64KiB | " + " | ".join(cells) + " |")
+            print(f"| {kind}/{args.size} | " + " | ".join(cells) + " |")
         print()
         for key, values in ratios.items():
             print(f"- {key}: torvik / gzip, geometric mean {geometric_mean(values):.2f} over {len(values)} inputs")

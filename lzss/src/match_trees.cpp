@@ -36,7 +36,7 @@ int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
 /// which shortens each visit by about three steps; elsewhere a mask does
 /// the same. A branch would be mispredicted half the time, and compilers
 /// make one of a conditional expression here.
-inline int child_by_order(int left, int right, std::uint64_t key, std::uint64_t node)
+inline std::uint32_t child_by_order(std::uint32_t left, std::uint32_t right, std::uint64_t key, std::uint64_t node)
 {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(TORVIK_NO_INLINE_ASSEMBLY)
     asm("cmpq %[node], %[key]\n\t"
@@ -46,7 +46,7 @@ inline int child_by_order(int left, int right, std::uint64_t key, std::uint64_t 
         : "cc");
     return left;
 #else
-    return left ^ ((left ^ right) & -static_cast<int>(node < key));
+    return left ^ ((left ^ right) & (0U - static_cast<std::uint32_t>(node < key)));
 #endif
 }
 
@@ -70,7 +70,8 @@ void MatchTrees::tree_reset()
     for (int b = 0; b < 256; ++b) {
         right_of(root_of(static_cast<std::uint8_t>(b))) = NO_NODE;
     }
-    std::fill(parent_.begin(), parent_.begin() + WINDOW_SIZE, static_cast<Link>(NO_NODE));
+    // The scratch entry too, which nothing but the views reads.
+    parent_.fill(static_cast<Link>(NO_NODE));
     last_insert_ = NO_NODE;
     last_full_match_ = NO_NODE;
     run_node_ = NO_NODE;
@@ -177,7 +178,35 @@ std::array<Match, 2> MatchTrees::tree_insert_two(int pos)
     // Linked in in their order, so that the record of the last insertion
     // is the second's.
     const Match found = end_walk(first, pos);
+    if (window_[static_cast<std::size_t>(pos)] == window_[static_cast<std::size_t>(second_pos)]) {
+        catch_up(second, second_pos, pos, found);
+    }
     return {found, end_walk(second, second_pos)};
+}
+
+void MatchTrees::catch_up(Walk& walk, int pos, int inserted, const Match& found)
+{
+    if (found.length == MAX_MATCH) {
+        // `inserted` took the place of the node it matched in full, with
+        // its links, and its string is that node's: the walk made the
+        // same comparisons that it would make now, under the old name.
+        const auto replaced = static_cast<std::uint32_t>(found.position);
+        const auto now = static_cast<std::uint32_t>(inserted);
+        walk.best_pos = walk.best_pos == replaced ? now : walk.best_pos;
+        walk.last = walk.last == replaced ? now : walk.last;
+        return;
+    }
+    // `inserted` went in as a leaf. The walk saw the tree as it is now but
+    // for that one link: where it ended on it, the walk goes on from there.
+    // A walk that ended on a full match ended at a node on its way down,
+    // where no link was empty, so it met all there is to meet.
+    if (walk.best_shortfall == FULL_MATCH_SHORTFALL) {
+        return;
+    }
+    walk.next = child_[walk.last][direction_from(walk, pos)];
+    while (walk.next != NO_NODE) {
+        visit(walk, pos);
+    }
 }
 
 inline MatchTrees::Walk MatchTrees::begin_walk(int pos)
@@ -187,18 +216,18 @@ inline MatchTrees::Walk MatchTrees::begin_walk(int pos)
     left_of(pos) = NO_NODE;
     right_of(pos) = NO_NODE;
     const int root = root_of(window_[static_cast<std::size_t>(pos)]);
-    return {key_prefix, right_of(root), root};
+    return {key_prefix, right_of(root), static_cast<std::uint32_t>(root)};
 }
 
 inline void MatchTrees::visit(Walk& walk, int pos) const
 {
-    const int node = walk.next;
-    const auto at = static_cast<std::size_t>(node);
+    const std::uint32_t node = walk.next;
+    const std::size_t at = node;
     // Both children are read before the comparison chooses between them:
     // their loads then wait for the node alone, beside its prefix's, and
     // not for the comparison too.
-    const int left = child_[at][LEFT];
-    const int right = child_[at][RIGHT];
+    const std::uint32_t left = child_[at][LEFT];
+    const std::uint32_t right = child_[at][RIGHT];
     const std::uint64_t node_prefix = prefix_[at];
     walk.last = node;
 
@@ -234,29 +263,31 @@ inline void MatchTrees::visit(Walk& walk, int pos) const
     walk.next = key[length] > other[length] ? right : left;
 }
 
+inline std::size_t MatchTrees::direction_from(const Walk& walk, int pos) const
+{
+    // Found once more: a walk keeps no direction from visit to visit. A
+    // root entry, where the tree was empty, hangs its tree on its right
+    // link.
+    if (walk.last >= WINDOW_SIZE) {
+        return RIGHT;
+    }
+    const std::uint64_t last_prefix = prefix_[walk.last];
+    if (walk.key_prefix != last_prefix) {
+        return walk.key_prefix > last_prefix ? RIGHT : LEFT;
+    }
+    const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
+    const std::uint8_t* const other = &window_[walk.last];
+    const int length = common_length_beyond_prefix(key, other);
+    return key[length] > other[length] ? RIGHT : LEFT;
+}
+
 inline Match MatchTrees::end_walk(const Walk& walk, int pos)
 {
-    const Match found{walk.best_pos, 8 - walk.best_shortfall};
+    const Match found{static_cast<int>(walk.best_pos), 8 - walk.best_shortfall};
     if (found.length == MAX_MATCH) {
         replace_node(found.position, pos);
     } else {
-        // The way from the last node down, found once more: a walk keeps
-        // no direction from visit to visit. A root entry, where the tree
-        // was empty, hangs its tree on its right link.
-        std::size_t direction = RIGHT;
-        if (walk.last < WINDOW_SIZE) {
-            const std::uint64_t key_prefix = walk.key_prefix;
-            const std::uint64_t last_prefix = prefix_[static_cast<std::size_t>(walk.last)];
-            if (key_prefix != last_prefix) {
-                direction = key_prefix > last_prefix ? RIGHT : LEFT;
-            } else {
-                const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
-                const std::uint8_t* const other = &window_[static_cast<std::size_t>(walk.last)];
-                const int length = common_length_beyond_prefix(key, other);
-                direction = key[length] > other[length] ? RIGHT : LEFT;
-            }
-        }
-        child_[static_cast<std::size_t>(walk.last)][direction] = static_cast<Link>(pos);
+        child_[walk.last][direction_from(walk, pos)] = static_cast<Link>(pos);
         parent_of(pos) = static_cast<Link>(walk.last);
     }
     last_insert_ = pos;

@@ -68,11 +68,15 @@
 //
 // Two insertions may also walk their trees side by side
 // (tree_insert_two): a walk waits at every node for a load that depends
-// on the node before, and two walks wait for theirs at the same time. They
-// must not see each other's work, so only neighbouring positions whose
-// strings begin with different bytes pair, with the removal between them
-// taken from another tree than the first one's, and never while a run or
-// a repeat is being followed.
+// on the node before, and two walks wait for theirs at the same time. The
+// removal between them must take nothing from the first one's tree, and
+// no run or repeat may be being followed. Where both strings begin with
+// the same byte, the second walk goes down a tree that lacks the first
+// one's node, and afterwards makes up for it (catch_up): a node that went
+// in as a leaf changed one link, and the second walk goes on where it
+// ended on that link; a node that took the place of one with the same
+// string gave every comparison the same result, so only that node's name
+// changes in what the second walk found.
 #pragma once
 
 #include "window.hpp"
@@ -118,18 +122,17 @@ public:
 
     /// Whether tree_insert_two(pos) may stand for the insertion of `pos`,
     /// the removal of `removal` and the insertion of pos + 1, in this order:
-    /// when neither insertion can follow a run or a repeat, their strings
-    /// begin with different bytes, and `removal` is in no tree or in
-    /// another than that of `pos`, so that each walk meets the tree it
-    /// would meet in that order. The byte of pos + 1's string that
-    /// replaces removal's may already be stored.
+    /// when neither insertion can follow a run or a repeat, and `removal`
+    /// is in no tree or in another than that of `pos`, so that the first
+    /// walk meets the tree it would meet in that order. The byte of pos +
+    /// 1's string that replaces removal's may already be stored.
     bool can_insert_two(int pos, int removal) const
     {
         // A run held as a whole, or a repeat that the shortcut would follow,
-        // goes one insertion at a time; so do two strings of one tree, and a
-        // removal from the first one's tree, which its walk must not see.
+        // goes one insertion at a time; so does a removal from the first
+        // one's tree, which its walk must not see.
         const auto at = [](int position) { return static_cast<std::size_t>(position); };
-        return run_node_ == NO_NODE && last_full_match_ == NO_NODE && window_[at(pos)] != window_[at(pos + 1)] &&
+        return run_node_ == NO_NODE && last_full_match_ == NO_NODE &&
                (parent_[at(removal)] == NO_NODE || window_[at(removal)] != window_[at(pos)]);
     }
 
@@ -194,12 +197,15 @@ private:
     /// An insertion on its way down its tree. Only what every visit
     /// reads and writes is here, so that two walks side by side keep all
     /// of it in registers; the new position itself is needed only where a
-    /// prefix does not decide, and at the end.
+    /// prefix does not decide, and at the end. Nodes are unsigned here:
+    /// a node read from a link then indexes the arrays as it is, where a
+    /// signed one would be widened first, one more step in the chain of
+    /// loads from node to node.
     struct Walk {
-        std::uint64_t key_prefix;  // bytes 1-8 of the new string, ordered as prefix_
-        int next;                  // the node to visit next; NO_NODE once the walk is over
-        int last;                  // the node visited last, or the tree's root entry
-        int best_pos = NO_NODE;    // the node met first with the longest match so far
+        std::uint64_t key_prefix;          // bytes 1-8 of the new string, ordered as prefix_
+        std::uint32_t next;                // the node to visit next; NO_NODE once the walk is over
+        std::uint32_t last;                // the node visited last, or the tree's root entry
+        std::uint32_t best_pos = NO_NODE;  // the node met first with the longest match so far
         // 8 minus the longest match so far, so that a longer match is a
         // smaller number and the first 8 bytes give it by one bit scan
         // with no addition; 8 (no match) to 8 - MAX_MATCH.
@@ -217,6 +223,12 @@ private:
     /// the better of its match and the best so far, and chooses the child
     /// to visit next, or ends the walk at a full match.
     void visit(Walk& walk, int pos) const;
+    /// The child link of walk.last on which the walk for `pos` ended.
+    inline std::size_t direction_from(const Walk& walk, int pos) const;
+    /// Brings the walk for `pos`, made side by side with the insertion of
+    /// `inserted` into the same tree, to where it would have ended after
+    /// it; `found` is what that insertion found.
+    void catch_up(Walk& walk, int pos, int inserted, const Match& found);
     /// Links `pos` in where the walk ended, as a new leaf or in the place of
     /// the node with the same string, and returns what it found, keeping the
     /// record of the last insertion.
@@ -254,7 +266,9 @@ private:
     // Entries WINDOW_SIZE + 1 on are the roots; only their right links are
     // used.
     std::array<std::array<Link, 2>, WINDOW_SIZE + 257> child_{};
-    std::array<Link, WINDOW_SIZE + 1> parent_{};  // parent node or root entry; then scratch
+    // Parent node or root entry; then scratch. Filled by tree_reset, so
+    // not cleared before.
+    std::array<Link, WINDOW_SIZE + 1> parent_;
     // Bytes 1-8 of each node's string as one number whose order is the
     // strings' order: most nodes on a walk differ from the new string within
     // them, and one integer comparison then decides the way down. Written

@@ -14,10 +14,9 @@
 // source has handed over already.
 //
 // That fixed order is also what lets two insertions walk side by side
-// (MatchTrees::tree_insert_two): where the strings of two neighbouring
-// positions begin with different bytes and the removal between them takes
-// nothing from the first one's tree, each walk sees exactly the tree it
-// would see one after the other.
+// (MatchTrees::tree_insert_two): where the removal between two
+// neighbouring positions takes nothing from the first one's tree, each
+// walk ends where it would have ended one after the other.
 #pragma once
 
 #include "match_trees.hpp"

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -633,6 +634,83 @@ TEST(MatchTreesProperty, RandomSessionsKeepTreesSortedAndLinked)
     EXPECT_GT(coverage.removals_no_left, 0);
     EXPECT_GT(coverage.removals_left_moves, 0);
     EXPECT_GT(coverage.removals_deep, 0);
+}
+
+// Two neighbouring insertions into one tree may walk side by side: the
+// second walks a tree without the first one's node and makes up for it
+// once the first has gone in. Faults guarded against: a second insertion
+// that does not go on under a new leaf it ended on, and one that keeps the
+// old name of a node that the first replaced, reporting or linking to a
+// position that is in no tree any more.
+TEST(MatchTreesProperty, TwoInsertionsSideBySideEqualTheSameOneAfterTheOther)
+{
+    int under_leaf = 0;     // the second met the first's new leaf
+    int under_renamed = 0;  // the second met the node that the first replaced, under its new name
+    for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Rng rng(seed);
+        // A few letters, runs of one letter and copies of earlier
+        // stretches, so that strings share long beginnings and repeat in
+        // full; and trees of every size, small ones, where neighbouring
+        // strings meet, most often.
+        auto window = std::make_unique<Window>();
+        Window& bytes = *window;
+        const std::uint32_t letters = 2 + rng.below(8);
+        for (std::size_t i = 0; i < WINDOW_SIZE;) {
+            const std::uint32_t choice = rng.below(8);
+            const std::size_t length = 1 + rng.below(choice < 2 ? 40 : 4);
+            const auto letter = static_cast<std::uint8_t>('a' + rng.below(letters));
+            const std::size_t from = i > 64 ? rng.below(static_cast<std::uint32_t>(i - 40)) : 0;
+            for (std::size_t k = 0; k < length && i < WINDOW_SIZE; ++k, ++i) {
+                if (choice == 0) {
+                    bytes[i] = letter;  // a run
+                } else if (choice == 1 && i > 64) {
+                    bytes[i] = bytes[from + k];  // a copy
+                } else {
+                    bytes[i] = static_cast<std::uint8_t>('a' + rng.below(letters));
+                }
+            }
+        }
+        std::copy_n(bytes.begin(), MAX_MATCH - 1, bytes.begin() + WINDOW_SIZE);
+
+        const auto side_by_side = std::make_unique<MatchTrees>(bytes);
+        const auto one_by_one = std::make_unique<MatchTrees>(bytes);
+        const int pos = 1 + static_cast<int>(rng.below(rng.below(2) == 0 ? 200 : 3000));
+        for (int before = 0; before < pos; ++before) {
+            side_by_side->tree_insert(before);
+            one_by_one->tree_insert(before);
+        }
+        // A removal of a position in no tree, which changes nothing.
+        const int removal = pos + 500;
+        if (!side_by_side->can_insert_two(pos, removal)) {
+            continue;
+        }
+        const std::array<Match, 2> both = side_by_side->tree_insert_two(pos);
+        const Match first = one_by_one->tree_insert(pos);
+        const Match second = one_by_one->tree_insert(pos + 1);
+        EXPECT_EQ(both[0].position, first.position);
+        EXPECT_EQ(both[0].length, first.length);
+        EXPECT_EQ(both[1].position, second.position);
+        EXPECT_EQ(both[1].length, second.length);
+        for (int node = 0; node < WINDOW_SIZE; ++node) {
+            EXPECT_EQ(side_by_side->left(node), one_by_one->left(node)) << "left child of " << node;
+            EXPECT_EQ(side_by_side->right(node), one_by_one->right(node)) << "right child of " << node;
+            EXPECT_EQ(side_by_side->parent(node), one_by_one->parent(node)) << "parent of " << node;
+        }
+        for (int b = 0; b < 256; ++b) {
+            EXPECT_EQ(side_by_side->top(static_cast<std::uint8_t>(b)), one_by_one->top(static_cast<std::uint8_t>(b)));
+        }
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+        const bool met_first = second.position == pos || one_by_one->parent(pos + 1) == pos;
+        if (bytes[static_cast<std::size_t>(pos)] == bytes[static_cast<std::size_t>(pos) + 1] && met_first) {
+            ++(first.length == MAX_MATCH ? under_renamed : under_leaf);
+        }
+    }
+    // The inputs must have reached both ways of making up.
+    EXPECT_GT(under_leaf, 0);
+    EXPECT_GT(under_renamed, 0);
 }
 
 }  // namespace
