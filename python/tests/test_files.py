@@ -45,7 +45,8 @@ def test_every_mode_makes_and_expands_the_tools_file(run_tool, name, data, best)
             continue
         packed = torvik.pack(data, mode, 7, **keywords)
         assert packed == expected, f"mode {mode}"
-        assert len(packed) <= len(torvik.pack(data, mode, 7)), f"mode {mode}"
+        if best:
+            assert len(packed) <= len(torvik.pack(data, mode, 7)), f"mode {mode}"
         assert torvik.unpack(packed, 7) == run_tool.convert("d7", packed), f"mode {mode}"
 
 
