@@ -202,10 +202,11 @@ void write_text_at_once(std::FILE* stream, TextForm form, TextView text)
     std::string_view bytes = form == TextForm::Utf8 ? text.utf8 : text.shift_jis;
     while (!bytes.empty()) {
         const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written <= 0 && errno != EINTR) {
-            return;
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written == 0 || errno != EINTR) {
+            return;  // a write that takes nothing, with errno left from before, would be tried for ever
         }
-        bytes.remove_prefix(written > 0 ? static_cast<std::size_t>(written) : 0);
     }
 }
 
