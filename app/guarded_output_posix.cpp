@@ -125,20 +125,24 @@ bool same_time(const struct timespec& first, const struct timespec& second)
     return first.tv_sec == second.tv_sec && first.tv_nsec == second.tv_nsec;
 }
 
-/// Whether the guarded output may be touched at all: its name leads, now,
-/// to the very file that is open, and no other writer has changed it since
-/// the run's last write. Another file put under the name, a replacement
+/// Whether the guarded output may be touched at all: no other writer has
+/// changed it since the run's last write, and its name leads, now, to the
+/// very file that is open. Another file put under the name, a replacement
 /// made by an editor or a later run, is never the run's to remove or empty.
+/// Where the output's folder could not be held open, the name can be
+/// neither checked nor removed, but the open file is still the run's own
+/// to empty.
 bool still_the_runs_own()
 {
     struct stat open_info {};
-    struct stat named_info {};
-    if (guard.folder < 0 || fstat(guard.descriptor, &open_info) != 0 ||
-        fstatat(guard.folder, guard.name.c_str(), &named_info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !same_identity(open_info, named_info)) {
+    if (fstat(guard.descriptor, &open_info) != 0 ||
+        (guard.finished &&
+         (open_info.st_size != guard.size || !same_time(modified_at(open_info), guard.modified)))) {
         return false;
     }
-    return !guard.finished || (open_info.st_size == guard.size && same_time(modified_at(open_info), guard.modified));
+    struct stat named_info {};
+    return guard.folder < 0 || (fstatat(guard.folder, guard.name.c_str(), &named_info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                same_identity(open_info, named_info));
 }
 
 /// Removes the guarded output if the run must not leave it: emptied first
@@ -154,7 +158,7 @@ Discarded remove_if_due()
         return Discarded::Nothing;
     }
     [[maybe_unused]] const int emptied = ftruncate(guard.descriptor, 0);
-    if (unlinkat(guard.folder, guard.name.c_str(), 0) == 0) {
+    if (guard.folder >= 0 && unlinkat(guard.folder, guard.name.c_str(), 0) == 0) {
         return Discarded::Removed;
     }
     const struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};  // access time kept, modification time oldest
@@ -221,6 +225,8 @@ void prepare_for_stops()
 
 #ifdef O_PATH
 constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;  // needs no read permission
+#elif defined(O_SEARCH)
+constexpr int FOLDER_FLAGS = O_SEARCH | O_DIRECTORY | O_CLOEXEC;  // needs search permission alone
 #else
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
