@@ -6,12 +6,31 @@
 // plug-in, and the two builds cannot bind to each other's.
 #include "torvik/lzss/encoder.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 
 namespace {
+
+/// Hands over as much of the input as each read asks for. Its own, rather
+/// than the library's memory source, which earlier commits do not have.
+class MemorySource final : public torvik::lzss::ByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> data) : rest_(data) {}
+
+    std::size_t read(std::span<std::uint8_t> buffer) override
+    {
+        const std::size_t count = std::min(buffer.size(), rest_.size());
+        std::memcpy(buffer.data(), rest_.data(), count);
+        rest_ = rest_.subspan(count);
+        return count;
+    }
+
+private:
+    std::span<const std::uint8_t> rest_;  // what no read has taken yet
+};
 
 /// Into memory that the caller reserved, as the benchmark's sink writes.
 class BufferSink final : public torvik::lzss::ByteSink {
@@ -38,7 +57,7 @@ extern "C" __attribute__((visibility("default"))) std::size_t torvik_plugin_enco
                                                                                    std::size_t size,
                                                                                    std::uint8_t* out)
 {
-    torvik::lzss::SpanSource source(std::span(data, size));
+    MemorySource source(std::span(data, size));
     BufferSink sink(out);
     torvik::lzss::encode_stream(source, sink);
     return sink.size;
