@@ -224,6 +224,8 @@ Result check_expansion(std::span<const std::uint8_t> data)
     // A reference of two bytes gives at most 18: no stream expands further.
     const std::size_t stream_size = data.size() - (lzbm ? LZBM_HEADER : LZDT_HEADER);
     check(expanded.payload_size <= 9 * std::uint64_t{stream_size});
+    // The bound that callers size an expansion's buffer by.
+    check(expanded.bytes.size() <= torvik::nolt::max_unpacked_size(torvik::nolt::read_header(data), data.size()));
     return expanded;
 }
 
