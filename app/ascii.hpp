@@ -10,3 +10,14 @@ static_assert('\n' == 0x0A && '\r' == 0x0D && ' ' == 0x20 && '%' == 0x25 && '-' 
                   '0' == 0x30 && '9' == 0x39 && '@' == 0x40 && 'A' == 0x41 && 'Z' == 0x5A && 'a' == 0x61 &&
                   'z' == 0x7A,
               "the tool's character literals must be ASCII");
+
+namespace torvik::app {
+
+/// An ASCII letter folded to lower case, whatever the locale; any other
+/// byte as it is.
+constexpr char ascii_lower(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+}  // namespace torvik::app

@@ -10,12 +10,6 @@ namespace {
 
 constexpr unsigned SHIFT_JIS_CODE_PAGE = 932;
 
-/// ASCII letters folded to lower case, whatever the locale.
-char ascii_lower(char byte)
-{
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) {

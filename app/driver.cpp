@@ -39,7 +39,7 @@ constexpr Switch SWITCHES[] = {
 /// character.
 std::optional<Switch> switch_of(char letter)
 {
-    const char lower = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+    const char lower = ascii_lower(letter);
     for (const Switch& entry : SWITCHES) {
         if (entry.letter == lower) {
             return entry;
