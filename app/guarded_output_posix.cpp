@@ -94,11 +94,10 @@ private:
 // The guarded output. Changed only while the stop signals are held (or in
 // the handler, which they cannot interrupt), so the handler reads it whole.
 struct Guard {
-    bool active = false;    // an output is guarded
     bool fresh = false;     // made by this run's exclusive creation: it holds nothing the run did not write
     bool removing = false;  // a failed or stopped run removes it
     bool finished = false;  // every byte is written: `size` and `modified` are what the run left
-    int descriptor = -1;    // the output, open until it is kept or discarded
+    int descriptor = -1;    // the output, open until it is kept or discarded; -1 where none is guarded
     int folder = -1;        // the folder that holds its name, open; -1 where none could be found
     std::string name;       // its name in that folder
     off_t size = 0;
@@ -154,7 +153,7 @@ bool still_the_runs_own()
 /// is only emptied. Only async-signal-safe calls. What was left behind.
 Discarded remove_if_due()
 {
-    if (!guard.active || !guard.removing || !still_the_runs_own()) {
+    if (guard.descriptor < 0 || !guard.removing || !still_the_runs_own()) {
         return Discarded::Nothing;
     }
     [[maybe_unused]] const int emptied = ftruncate(guard.descriptor, 0);
@@ -364,7 +363,6 @@ OpenedOutput open_output(const std::filesystem::path& path)
     }
     const bool regular = S_ISREG(info.st_mode);
     if (regular) {
-        guard.active = true;
         guard.fresh = fresh;
         guard.removing = created;
         guard.descriptor = output;
@@ -438,9 +436,12 @@ bool finish_guarded()
     return stored;
 }
 
-void keep_guarded()
+namespace {
+
+/// Closes what the guard holds open and guards nothing more. With the stop
+/// signals held.
+void release_guard()
 {
-    const StopsHeld held;
     for (const int open_one : {guard.descriptor, guard.folder}) {
         if (open_one >= 0) {
             close(open_one);
@@ -449,16 +450,19 @@ void keep_guarded()
     guard = Guard{};
 }
 
+}  // namespace
+
+void keep_guarded()
+{
+    const StopsHeld held;
+    release_guard();
+}
+
 Discarded discard_guarded()
 {
     const StopsHeld held;
     const Discarded left = remove_if_due();
-    for (const int open_one : {guard.descriptor, guard.folder}) {
-        if (open_one >= 0) {
-            close(open_one);
-        }
-    }
-    guard = Guard{};
+    release_guard();
     return left;
 }
 
