@@ -32,4 +32,28 @@ inline Bytes literal_stream(const Bytes& data)
     return test::as_string(test::literal_stream(test::as_vector(data)));
 }
 
+/// Bytes that a NOLT file of `groups` groups of eight longest references
+/// expands to: 144 a group, from the 17 bytes of a flag byte and eight
+/// references to ring position 4078, where the window's zeros are.
+constexpr std::uint64_t reference_groups_size(std::size_t groups)
+{
+    return std::uint64_t{groups} * 144;
+}
+
+/// That NOLT file, in LZDT form: far larger an expansion than compression
+/// ever makes, as the header's low 16 bits of its size cannot tell.
+inline Bytes reference_groups_file(std::size_t groups)
+{
+    Bytes group = bytes({0x00});  // the flag byte: eight references
+    for (int item = 0; item < 8; ++item) {
+        group += bytes({0xEE, 0xFF});  // ring position 4078, 18 bytes
+    }
+    Bytes file = lzdt_header(0, 0, static_cast<unsigned>(reference_groups_size(groups) & 0xFFFF));
+    file.reserve(file.size() + groups * group.size());
+    for (std::size_t i = 0; i < groups; ++i) {
+        file += group;
+    }
+    return file;
+}
+
 }  // namespace torvik::cli_test

@@ -74,7 +74,9 @@ TEST_F(CommandLineTest, AcceptedIdsAreWrittenIntoTheHeaderLowByteFirst)
         {"f4660", 0x1234},
         {"f65535", 65535},
         {"f00065535", 65535},
-        {"f" + std::string(100, '0') + "7", 7},
+        // Built by appending: GCC 12 takes "f" + std::string(...) on 32-bit
+        // targets for a memcpy onto itself (-Wrestrict), which it is not.
+        {std::string("f").append(100, '0').append("7"), 7},
     };
     write_file("in.bin", "a");
     for (const Case& c : cases) {

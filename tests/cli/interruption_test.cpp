@@ -5,8 +5,10 @@
 // program, so that whoever started it sees that it was stopped.
 
 #include "cli_fixture.hpp"
+#include "cli_data.hpp"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,25 +24,15 @@ namespace {
 // This file's tests: runs stopped from outside.
 class InterruptionTest : public CliTest {};
 
-/// A NOLT file whose expansion takes long enough to be stopped halfway:
-/// groups of eight references of 18 bytes each, 17 bytes expanding into 144,
-/// give 144,000,000 bytes. The header records the low 16 bits of that; no
-/// compression makes so long a payload, so a whole expansion warns.
-constexpr std::uint64_t GROUPS = 1000000;
-constexpr std::uint64_t EXPANDED_SIZE = GROUPS * 144;
+// A NOLT file whose expansion takes long enough to be stopped halfway:
+// 1,000,000 groups give 144,000,000 bytes; a whole expansion warns, as its
+// header's size is only the low 16 bits of that.
+constexpr std::size_t GROUPS = 1000000;
+constexpr std::uint64_t EXPANDED_SIZE = reference_groups_size(GROUPS);
 
 Bytes long_expansion()
 {
-    Bytes group = bytes({0x00});  // the flag byte: eight references
-    for (int item = 0; item < 8; ++item) {
-        group += bytes({0xEE, 0xFF});  // ring position 4078, 18 bytes
-    }
-    Bytes file = lzdt_header(0, 0, static_cast<unsigned>(EXPANDED_SIZE & 0xFFFF));
-    file.reserve(file.size() + GROUPS * group.size());
-    for (std::uint64_t i = 0; i < GROUPS; ++i) {
-        file += group;
-    }
-    return file;
+    return reference_groups_file(GROUPS);
 }
 
 struct Interruption {

@@ -118,7 +118,7 @@ TEST(EncoderReports, ProgressFollowsTheInputCount)
             ASSERT_EQ(counts.size(), 1 + (n - 1) / 1024);
             EXPECT_GE(counts[0], std::min<std::uint64_t>(n, MAX_MATCH + 1));
             EXPECT_LE(counts[0], std::min<std::uint64_t>(n, 2 * MAX_MATCH));
-            for (std::uint64_t i = 1; i < counts.size(); ++i) {
+            for (std::size_t i = 1; i < counts.size(); ++i) {
                 EXPECT_GT(counts[i], 1024 * i) << "count " << i;
                 EXPECT_LE(counts[i], std::min<std::uint64_t>(n, 1024 * i + MAX_MATCH)) << "count " << i;
             }
