@@ -4,6 +4,7 @@
 #include "console.hpp"
 #include "failure.hpp"
 #include "files.hpp"
+#include "memory_reserve.hpp"
 #include "messages.hpp"
 #include "output_id.hpp"
 #include "torvik/nolt/container.hpp"
@@ -299,6 +300,12 @@ int run_tool(int argc, const NativeChar* const* argv)
     // without unwinding, and leave a partial output behind).
     try {
         start_console();
+        // Before the run allocates anything. A run that cannot have even
+        // the reserve fails as out of memory, which here needs none: nothing
+        // is thrown, and the message is written as it stands.
+        if (!hold_memory_reserve()) {
+            fail(messages::failure_message(Failure::OutOfMemory));
+        }
         return run(command_of(argc, argv));
     } catch (const ToolFailure& failure) {
         fail(messages::failure_message(failure.failure()));

@@ -8,7 +8,13 @@
 #include "cli_data.hpp"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace torvik::cli_test {
 namespace {
@@ -330,6 +336,89 @@ TEST_F(FailedRunTest, AWriteFailingPartwayLeavesNoOutput)
         EXPECT_EQ(read_file("in.bin"), *c.input);
     }
 }
+
+#ifndef _WIN32
+// Memory that runs out anywhere in a run, from the tool's start to its last
+// allocation: under every address-space limit, a page apart, from one that
+// lets the run succeed down to where the tool cannot even start, the run
+// succeeds or fails with the out-of-memory message alone, its output whole
+// or gone. Below some limit the system cannot start the program at all: the
+// kernel or the C library's start gives up (SIGSEGV, SIGKILL) or the loader
+// does (status 127), before any of the tool's own code runs. Nothing else
+// may end a run: not std::terminate's abort, where the exception that
+// reports the failure could not be allocated.
+TEST_F(FailedRunTest, RunningOutOfMemoryUnderAnyLimitEndsWithItsMessage)
+{
+#ifdef TORVIK_TOOL_EMULATED
+    GTEST_SKIP() << "the tool runs under an emulator here, whose own memory the limit would hold";
+#else
+    constexpr std::uint64_t KIB = 1024;
+    const Bytes frbm = rebuildable_frbm_file(mixed_data(4000, 3), 7);
+    write_file("in.frb", frbm);
+    ASSERT_EQ(run_tool("e7", "in.frb", "in.nlt").exit_code, 0);
+    const Bytes nolt = read_file("in.nlt");
+    struct Case {
+        std::string switch_text;
+        std::string input;
+        const Bytes* output;  // what a successful run writes
+    };
+    const Case cases[] = {{"e7", "in.frb", &nolt}, {"d7", "in.nlt", &frbm}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switch_text);
+        const ProcessResult unlimited = run_tool(c.switch_text, c.input, "out.bin");
+        ASSERT_EQ(unlimited.exit_code, 0);
+        // Nothing where execve itself refuses the program under the limit.
+        const auto run_under = [&](std::uint64_t limit) -> std::optional<ProcessResult> {
+            std::filesystem::remove(path_of("out.bin"));
+            test::ProcessOptions options;
+            options.address_space_limit = limit;
+            try {
+                return run_tool({c.switch_text, c.input, "out.bin"}, options);
+            } catch (const std::runtime_error&) {
+                return std::nullopt;
+            }
+        };
+        const auto succeeded = [&](const std::optional<ProcessResult>& result) {
+            return result && result->exit_code == 0 && result->stdout_bytes == unlimited.stdout_bytes &&
+                   result->stderr_bytes.empty() && read_file("out.bin") == *c.output;
+        };
+        // The smallest limit that lets the run succeed, found where memory
+        // is plenty above it. Under AddressSanitizer, which reserves far
+        // more address space, the tool runs under no small limit.
+        std::uint64_t too_little = 256 * KIB;
+        std::uint64_t enough = 64 * 1024 * KIB;
+        const std::optional<ProcessResult> plenty = run_under(enough);
+        if (!plenty || plenty->exit_code != 0) {
+            GTEST_SKIP() << "the tool does not run under a limit of " << enough / KIB << " KiB here";
+        }
+        ASSERT_TRUE(succeeded(plenty));
+        while (enough - too_little > 4 * KIB) {
+            const std::uint64_t middle = (too_little + enough) / 2 / (4 * KIB) * (4 * KIB);
+            (succeeded(run_under(middle)) ? enough : too_little) = middle;
+        }
+        unsigned ran_out = 0;
+        for (std::uint64_t limit = enough; limit >= 256 * KIB; limit -= 4 * KIB) {
+            SCOPED_TRACE(std::to_string(limit / KIB) + " KiB");
+            const std::optional<ProcessResult> result = run_under(limit);
+            if (!result || succeeded(result)) {
+                continue;
+            }
+            if (result->exit_code == 1 && result->stderr_bytes == console_text(error_output(sjis::OUT_OF_MEMORY))) {
+                ++ran_out;
+                EXPECT_EQ(result->stdout_bytes, "");
+                EXPECT_FALSE(file_exists("out.bin"));
+                continue;
+            }
+            const bool not_started = result->exit_code == -SIGSEGV || result->exit_code == -SIGKILL ||
+                                     (result->exit_code == 127 && result->stdout_bytes.empty());
+            EXPECT_TRUE(not_started) << "exit " << result->exit_code << ", standard error: " << result->stderr_bytes;
+            EXPECT_FALSE(file_exists("out.bin"));
+        }
+        EXPECT_GT(ran_out, 0U) << "no limit between starting and succeeding, below " << enough / KIB << " KiB";
+    }
+#endif
+}
+#endif
 
 }  // namespace
 }  // namespace torvik::cli_test

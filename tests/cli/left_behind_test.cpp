@@ -17,6 +17,7 @@
 #include "cli_data.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -413,10 +414,10 @@ protected:
             {"standard output a closed pipe", closed_pipe("DEFAULT"), "f", "in.bin", packed, -SIGPIPE, "", true,
              not_standard_output},
         });
-        if (const std::optional<unsigned> limit = limit_that_runs_out_of_memory()) {
-            const std::string limited = "ulimit -v " + std::to_string(*limit) + " && " + plain_run;
-            causes.push_back({"out of memory", limited, "d", "in.nlt", &frbm_, 1, sjis::OUT_OF_MEMORY, true,
-                              EVERY_OUTPUT});
+        if (const std::optional<MemoryLimit> limit = limit_that_runs_out_of_memory()) {
+            const std::string limited = "ulimit -v " + std::to_string(limit->kib) + " && " + plain_run;
+            causes.push_back({limit->writing_began ? "out of memory" : "out of memory before writing", limited, "d",
+                              "in.nlt", &frbm_, 1, sjis::OUT_OF_MEMORY, limit->writing_began, EVERY_OUTPUT});
             // An LZDT file has no header to rebuild: the expansion's first
             // write is empty, and begins nothing.
             causes.push_back({"out of memory before the first byte", limited, "d", "in.bin.nlt", &plain_, 1,
@@ -448,24 +449,41 @@ protected:
     }
 
 #ifndef _WIN32
-    /// An address-space limit, in KiB, under which the tool starts but cannot
-    /// get the memory that expanding in.nlt takes; nothing where the tool
-    /// cannot run under any small limit at all, as under AddressSanitizer,
-    /// which reserves far more address space than that. Every run on the
-    /// way must leave the output whole or not at all.
-    std::optional<unsigned> limit_that_runs_out_of_memory() const
+    /// An address-space limit under which the tool starts but runs out of
+    /// memory expanding in.nlt.
+    struct MemoryLimit {
+        unsigned kib;
+        bool writing_began;  // it runs out after writing has begun
+    };
+
+    /// Such a limit, one under which the run runs out after writing has
+    /// begun where the system has one (just below what the run needs it
+    /// runs out at its last allocations; further down sooner, down to where
+    /// it cannot even have its reserve). Nothing where the tool cannot run
+    /// under any small limit at all, as under AddressSanitizer, which
+    /// reserves far more address space than that. Every run on the way must
+    /// leave yesterday's output as it was, or no output at all, or the whole
+    /// output.
+    std::optional<MemoryLimit> limit_that_runs_out_of_memory() const
     {
+        // Whether the run succeeded, and whether it removed yesterday's
+        // output, as it must once writing has begun.
+        struct Outcome {
+            ProcessResult result;
+            bool removed = false;
+        };
         const auto run_under = [this](unsigned limit) {
-            std::filesystem::remove(path_of("out.bin"));
-            const ProcessResult result =
-                run_program(SHELL, {"-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
-                                    tool_path(), "d", "in.nlt", "out.bin"});
-            if (result.exit_code == 0) {
+            write_file("out.bin", YESTERDAYS_OUTPUT);
+            Outcome outcome{run_program(SHELL, {"-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
+                                                tool_path(), "d", "in.nlt", "out.bin"})};
+            outcome.removed = !file_exists("out.bin");
+            if (outcome.result.exit_code == 0) {
                 EXPECT_EQ(read_file("out.bin"), frbm_) << "under " << limit << " KiB";
-            } else {
-                EXPECT_FALSE(file_exists("out.bin")) << "under " << limit << " KiB, exit " << result.exit_code;
+            } else if (!outcome.removed) {
+                EXPECT_EQ(read_file("out.bin"), YESTERDAYS_OUTPUT)
+                    << "under " << limit << " KiB, exit " << outcome.result.exit_code;
             }
-            return result;
+            return outcome;
         };
         const auto ran_out = [](const ProcessResult& result) {
             return result.exit_code == 1 && result.stderr_bytes == console_text(error_output(sjis::OUT_OF_MEMORY));
@@ -475,25 +493,32 @@ protected:
         // until the tool cannot even start.
         unsigned too_little = 512;
         unsigned enough = 64 * 1024;
-        if (run_under(enough).exit_code != 0) {
+        if (run_under(enough).result.exit_code != 0) {
             return std::nullopt;
         }
         while (enough - too_little > 8) {
             const unsigned middle = (too_little + enough) / 2;
-            (run_under(middle).exit_code == 0 ? enough : too_little) = middle;
+            (run_under(middle).result.exit_code == 0 ? enough : too_little) = middle;
         }
-        std::vector<unsigned> running_out;
+        std::vector<MemoryLimit> running_out;
         for (unsigned limit = enough - 8; limit > 512; limit -= 8) {
-            if (!ran_out(run_under(limit))) {
+            const Outcome outcome = run_under(limit);
+            if (!ran_out(outcome.result)) {
                 break;
             }
-            running_out.push_back(limit);
+            running_out.push_back({limit, outcome.removed});
         }
         EXPECT_FALSE(running_out.empty()) << "no limit between starting and succeeding, below " << enough << " KiB";
         if (running_out.empty()) {
             return std::nullopt;
         }
-        return running_out[running_out.size() / 2];
+        // Not the very edge of what the run needs, which the next run might
+        // find enough.
+        std::vector<MemoryLimit> after_writing;
+        std::copy_if(running_out.begin(), running_out.end(), std::back_inserter(after_writing),
+                     [](const MemoryLimit& limit) { return limit.writing_began; });
+        const std::vector<MemoryLimit>& chosen = after_writing.empty() ? running_out : after_writing;
+        return chosen[std::min<std::size_t>(1, chosen.size() - 1)];
     }
 #endif
 

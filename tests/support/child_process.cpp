@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -242,6 +243,9 @@ int start_and_wait(const std::filesystem::path& program, const std::vector<std::
     if (options.user_id >= 0) {
         throw std::invalid_argument("run_process runs no child as another user on Windows");
     }
+    if (options.address_space_limit != 0) {
+        throw std::invalid_argument("run_process sets no limit of address space on Windows");
+    }
     const OwnedHandle in(open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING));
     OutputChannel out(out_capture);
     OutputChannel err(err_capture);
@@ -458,6 +462,17 @@ bool connect(const OutputChannel& channel, int fd)
     return file_fd >= 0 && dup2(file_fd, fd) >= 0;
 }
 
+/// In the child, between fork and execve: limits the address space to
+/// `bytes` if it is not 0.
+bool limit_address_space(std::uint64_t bytes)
+{
+    if (bytes == 0) {
+        return true;
+    }
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
 /// In the child, between fork and execve: becomes the user `user_id` if it
 /// is not -1.
 bool become_user(int user_id)
@@ -504,7 +519,8 @@ int start_and_wait(const std::filesystem::path& program, const std::vector<std::
     if (pid == 0) {
         const int in_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (in_fd >= 0 && dup2(in_fd, 0) >= 0 && connect(out, 1) && connect(err, 2) &&
-            chdir(dir_text.c_str()) == 0 && become_user(options.user_id)) {
+            chdir(dir_text.c_str()) == 0 && become_user(options.user_id) &&
+            limit_address_space(options.address_space_limit)) {
             execve(argv[0], argv.data(), envp.data());
         }
         const int child_errno = errno;

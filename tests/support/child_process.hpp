@@ -6,6 +6,7 @@
 // pipes and terminal window would have them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -46,6 +47,9 @@ struct ProcessOptions {
     int user_id = -1;  // POSIX only, and only for root: the child runs as this user ID, with a group ID
                        // of the same number and no other groups; the capture files are opened before
                        // the switch. -1 keeps this process's own.
+    std::uint64_t address_space_limit = 0;  // POSIX only: the child's limit of address space in bytes
+                                            // (RLIMIT_AS), from before it starts the program, as
+                                            // `ulimit -v` sets it; 0 keeps this process's own
 };
 
 /// The ANSI code page of this process and of the children it starts, in
