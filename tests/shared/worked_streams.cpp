@@ -1,5 +1,6 @@
 #include "worked_streams.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -9,9 +10,12 @@ namespace {
 
 ByteVector repeated(std::string_view text, std::size_t times)
 {
-    ByteVector out;
-    for (std::size_t i = 0; i < times; ++i) {
-        out.insert(out.end(), text.begin(), text.end());
+    // Filled in place, not inserted text by text: GCC 12 takes such inserts
+    // into a growing vector, inlined on s390x, for writes past its end
+    // (-Wstringop-overflow, -Warray-bounds), which they are not.
+    ByteVector out(text.size() * times);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>(text[i % text.size()]);
     }
     return out;
 }
