@@ -21,8 +21,40 @@
 namespace torvik::cli_test {
 namespace {
 
+struct Interruption {
+    const char* name;  // as interrupted_run takes it
+    int exit_code;     // how the run is seen to end
+};
+
 // This file's tests: runs stopped from outside.
-class InterruptionTest : public CliTest {};
+class InterruptionTest : public CliTest {
+protected:
+    /// Runs the tool on in.nlt through interrupted_run, which stops it with
+    /// `interruption` once out.bin has begun.
+    ProcessResult run_interrupted(const char* interruption) const
+    {
+        return run_program(INTERRUPTED_RUN_EXE, {interruption, "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+    }
+
+    /// Stops a run halfway through writing its output: whether the run made
+    /// the output or found one there, the output that it began to write is
+    /// gone.
+    void expect_no_output_after(const Interruption& interruption) const
+    {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(interruption.name) + (existing ? ", over an existing output" : ""));
+            std::filesystem::remove(path_of("out.bin"));
+            if (existing) {
+                write_file("out.bin", "yesterday's output");
+            }
+            const ProcessResult result = run_interrupted(interruption.name);
+            EXPECT_EQ(result.exit_code, interruption.exit_code);
+            EXPECT_EQ(result.stdout_bytes, "");
+            EXPECT_EQ(result.stderr_bytes, "");
+            EXPECT_FALSE(file_exists("out.bin"));
+        }
+    }
+};
 
 // A NOLT file whose expansion takes long enough to be stopped halfway:
 // 1,000,000 groups give 144,000,000 bytes; a whole expansion warns, as its
@@ -35,11 +67,6 @@ Bytes long_expansion()
     return reference_groups_file(GROUPS);
 }
 
-struct Interruption {
-    const char* name;  // as interrupted_run takes it
-    int exit_code;     // how the run is seen to end
-};
-
 #ifdef _WIN32
 // Each console event ends a Windows program with the status of Ctrl+C.
 const int STOPPED_BY_CTRL_C = static_cast<int>(0xC000013AU);
@@ -47,32 +74,30 @@ const std::vector<Interruption> INTERRUPTIONS = {
     {"CTRL_C", STOPPED_BY_CTRL_C}, {"CTRL_BREAK", STOPPED_BY_CTRL_C}, {"CLOSE", STOPPED_BY_CTRL_C}};
 #else
 // As a shell reports a program that a signal ended: 128 plus its number.
-// The usual three, and the Ctrl+\ of a terminal.
-const std::vector<Interruption> INTERRUPTIONS = {
-    {"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}, {"QUIT", 128 + SIGQUIT}};
+// The usual three; the Ctrl+\ of a terminal, which dumps core, is tested on
+// its own below.
+const std::vector<Interruption> INTERRUPTIONS = {{"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}};
 #endif
 
 TEST_F(InterruptionTest, AnInterruptionWhileWritingLeavesNoOutput)
 {
     write_file("in.nlt", long_expansion());
     for (const Interruption& interruption : INTERRUPTIONS) {
-        // Whether the run made the output or found one there, the output
-        // that it began to write is gone.
-        for (const bool existing : {false, true}) {
-            SCOPED_TRACE(std::string(interruption.name) + (existing ? ", over an existing output" : ""));
-            std::filesystem::remove(path_of("out.bin"));
-            if (existing) {
-                write_file("out.bin", "yesterday's output");
-            }
-            const ProcessResult result = run_program(
-                INTERRUPTED_RUN_EXE, {interruption.name, "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
-            EXPECT_EQ(result.exit_code, interruption.exit_code);
-            EXPECT_EQ(result.stdout_bytes, "");
-            EXPECT_EQ(result.stderr_bytes, "");
-            EXPECT_FALSE(file_exists("out.bin"));
-        }
+        expect_no_output_after(interruption);
     }
 }
+
+#ifndef _WIN32
+TEST_F(InterruptionTest, AQuitFromTheTerminalWhileWritingLeavesNoOutput)
+{
+#ifdef TORVIK_TOOL_EMULATED
+    GTEST_SKIP() << "qemu-user reports a signal that dumps core with a line of its own on standard error "
+                    "(\"qemu: uncaught target signal 3 (Quit) - core dumped\"), which the tool never writes";
+#endif
+    write_file("in.nlt", long_expansion());
+    expect_no_output_after({"QUIT", 128 + SIGQUIT});
+}
+#endif
 
 TEST_F(InterruptionTest, ASignalThatTheCallerIgnoresStaysIgnored)
 {
@@ -82,8 +107,7 @@ TEST_F(InterruptionTest, ASignalThatTheCallerIgnoresStaysIgnored)
         GTEST_SKIP() << "only POSIX systems have signals to ignore";
     }
     write_file("in.nlt", long_expansion());
-    const ProcessResult result =
-        run_program(INTERRUPTED_RUN_EXE, {"IGNORED_HUP", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+    const ProcessResult result = run_interrupted("IGNORED_HUP");
     expect_warned_success(result, expansion_stdout(EXPANDED_SIZE & 0xFFFF));
     EXPECT_EQ(std::filesystem::file_size(path_of("out.bin")), EXPANDED_SIZE);
 }
@@ -100,8 +124,7 @@ TEST_F(InterruptionTest, AnOutputHeldOpenWithoutDeleteSharingIsLeftEmptyAndOld)
     const HANDLE holder = CreateFileW(path_of("out.bin").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const ProcessResult result =
-        run_program(INTERRUPTED_RUN_EXE, {"CTRL_C", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+    const ProcessResult result = run_interrupted("CTRL_C");
     FILETIME modified{};
     const bool dated = GetFileTime(holder, nullptr, nullptr, &modified) != 0;
     CloseHandle(holder);

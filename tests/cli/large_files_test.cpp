@@ -1,8 +1,9 @@
 // Files beyond 2 GiB, which a 32-bit file offset cannot reach: on every
 // system, 32-bit ones included, an input of that size is opened and judged
 // like any other, and an expansion writes past 2^31 - 1 bytes in full.
-// Each test takes seconds and gigabytes of disk; under an emulator it would
-// take minutes, and is left to the systems that run the tool themselves.
+// The inputs have no blocks on disk behind them; the expansion takes seconds
+// and gigabytes of disk, and under an emulator would take minutes: it is
+// left to the systems that run the tool themselves.
 
 #include "cli_fixture.hpp"
 #include "cli_data.hpp"
@@ -23,9 +24,6 @@ constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
 
 TEST_F(LargeFilesTest, AnInputPast2GiBIsOpenedAndJudged)
 {
-#ifdef TORVIK_TOOL_EMULATED
-    GTEST_SKIP() << "files past 2 GiB take minutes under an emulator";
-#endif
     // Zeros, with no blocks on disk behind them: too large to compress, and
     // no NOLT file. A size cut to 32 bits would give 0 for 4 GiB, which
     // compresses into a header alone.
@@ -59,7 +57,7 @@ TEST_F(LargeFilesTest, AnInputPast2GiBIsOpenedAndJudged)
 TEST_F(LargeFilesTest, AnExpansionPast2GiBIsWrittenWhole)
 {
 #ifdef TORVIK_TOOL_EMULATED
-    GTEST_SKIP() << "files past 2 GiB take minutes under an emulator";
+    GTEST_SKIP() << "an expansion past 2 GiB takes minutes under an emulator";
 #endif
     // 15,000,000 groups expand to 2,160,000,000 bytes of zeros, past the
     // 2,147,483,647 that a signed 32-bit offset holds.
