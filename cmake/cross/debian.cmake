@@ -4,7 +4,7 @@
 # Where the build machine runs the target's programs under qemu-user, the
 # test programs run there through CMAKE_CROSSCOMPILING_EMULATOR, and the
 # programs that the tests start through a launcher of their own
-# (tests/support/CMakeLists.txt). TORVIK_CROSS_RUNTIME is the folder that
+# (torvik_started_program, tests/CMakeLists.txt). TORVIK_CROSS_RUNTIME is the folder that
 # qemu takes the target's loader and libraries from, as if it were /: by
 # default the cross compiler's own, which lacks the character converters
 # and locales that libc6:ARCH and libc-bin:ARCH bring (.ci/run's cross step
