@@ -8,8 +8,6 @@
 #include <iterator>
 #include <windows.h>
 
-#include <string>
-
 namespace torvik::app {
 
 namespace {
@@ -22,33 +20,43 @@ HANDLE handle_of(std::FILE* stream)
 /// WriteConsoleW takes the text as it is shown, not as bytes in a code page.
 /// The C runtime writes a console stream in text mode, each line feed as
 /// CR LF, and so does this, so that a console set to show a lone line feed
-/// as a plain step down still starts each line at its left edge.
+/// as a plain step down still starts each line at its left edge. The text
+/// goes in pieces of a fixed buffer: no text needs memory of its own to be
+/// shown, the out-of-memory message among them. A piece never ends between
+/// the two halves of a surrogate pair.
 bool write_console(std::FILE* stream, std::u16string_view text)
 {
     // Anything that the C runtime still holds for this stream goes first.
     if (std::fflush(stream) != 0) {
         return false;
     }
-    std::wstring shown;
-    shown.reserve(text.size());
-    for (const char16_t unit : text) {
-        if (unit == u'\n') {
-            shown += L'\r';
-        }
-        shown += static_cast<wchar_t>(unit);
-    }
     const HANDLE console = handle_of(stream);
-    const wchar_t* next = shown.data();
-    DWORD left = static_cast<DWORD>(shown.size());
-    while (left > 0) {
-        DWORD written = 0;
-        if (WriteConsoleW(console, next, left, &written, nullptr) == 0 || written == 0) {
+    wchar_t piece[256];
+    DWORD length = 0;
+    const auto write_piece = [&] {
+        const wchar_t* next = piece;
+        while (length > 0) {
+            DWORD written = 0;
+            if (WriteConsoleW(console, next, length, &written, nullptr) == 0 || written == 0) {
+                return false;
+            }
+            next += written;
+            length -= written;
+        }
+        return true;
+    };
+    for (const char16_t unit : text) {
+        // Room for CR LF, or for the low half that follows a high one.
+        const bool low_half = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (!low_half && length + 3 > std::size(piece) && !write_piece()) {
             return false;
         }
-        next += written;
-        left -= written;
+        if (unit == u'\n') {
+            piece[length++] = L'\r';
+        }
+        piece[length++] = static_cast<wchar_t>(unit);
     }
-    return true;
+    return write_piece();
 }
 
 }  // namespace
