@@ -3,6 +3,10 @@ another: the library keeps no state between calls and shares none, and it
 reads each caller's buffer while other threads run."""
 
 import concurrent.futures
+import sys
+import threading
+
+import pytest
 
 import torvik
 from conftest import corpus_inputs, frbm_file
@@ -26,3 +30,40 @@ def test_threads_pack_and_unpack_as_one_thread_does():
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         results = list(pool.map(round_trip, jobs))
     assert results == expected
+
+
+@pytest.fixture
+def no_forced_switches():
+    """The interpreter never takes the GIL from a thread by itself: a thread
+    that holds it keeps it until it lets go."""
+    before = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    yield
+    sys.setswitchinterval(before)
+
+
+@pytest.mark.parametrize("call", ["pack", "pack best", "unpack"])
+def test_another_thread_runs_while_the_library_works(no_forced_switches, call):
+    # The longest work the library does: the smallest file of 64 KiB of
+    # runs, and an expansion of long references. A library called with the
+    # GIL held keeps the main thread waiting until the worker is done.
+    data = bytes(range(256)) * 128 + bytes(32768)
+    packed = torvik.pack(data)
+    work = {"pack": lambda: torvik.pack(data), "pack best": lambda: torvik.pack(data, best=True),
+            "unpack": lambda: torvik.unpack(packed)}[call]
+    started = threading.Event()
+    state = {"done": False}
+
+    def worker():
+        started.set()
+        work()
+        state["done"] = True
+
+    thread = threading.Thread(target=worker)
+    thread.start()
+    started.wait()
+    # The main thread runs again only once the worker lets the GIL go.
+    done_when_main_ran = state["done"]
+    thread.join()
+    assert state["done"]
+    assert not done_when_main_ran
