@@ -27,7 +27,7 @@ import enum
 import operator
 
 from . import _library
-from ._version import __version__
+from ._version import __version__ as __version__  # named again, so that type checkers see it offered
 
 __all__ = [
     "HEADER_ID",
