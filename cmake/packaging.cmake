@@ -251,6 +251,21 @@ string(JOIN "\n" CPACK_DEBIAN_PYTHON_PACKAGE_DESCRIPTION
     "This package holds the Python 3 package torvik: pack, unpack and"
     "read_header over any buffer, as Python's zlib module reads, on the C"
     "interface of libtorvik1.")
+# Its bytecode is compiled on installation and removed on removal, by the
+# maintainer scripts that Debian's Python packages have (debian/
+# python3-torvik.postinst.in and .prerm.in), which CPack takes from a
+# folder of their own under their plain names.
+if(IS_ABSOLUTE ${TORVIK_PYTHON_INSTALL_DIR})
+    set(python_package_dir ${TORVIK_PYTHON_INSTALL_DIR}/torvik)
+else()
+    set(python_package_dir ${CMAKE_INSTALL_PREFIX}/${TORVIK_PYTHON_INSTALL_DIR}/torvik)
+endif()
+foreach(script postinst prerm)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/${python_package}.${script}.in
+        ${debian_dir}/${python_package}/${script} @ONLY)
+    list(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_CONTROL_EXTRA ${debian_dir}/${python_package}/${script})
+    list(APPEND CPACK_TORVIK_MAINTAINER_SCRIPTS ${python_package}=${script})
+endforeach()
 
 # What CPack cannot write itself (debian/finish_debs.cmake, run once the
 # packages are made): each library package may be installed for several

@@ -7,6 +7,8 @@
 #     out. The library package activates dpkg's ldconfig trigger instead,
 #     as Debian's policy asks, which makes both needless; lintian reports
 #     the calls. They are dropped if they are CPack's and nothing else.
+#     The scripts of CPACK_TORVIK_MAINTAINER_SCRIPTS (PACKAGE=SCRIPT) are
+#     the project's own, and stay.
 #   - CPack has no Multi-Arch field: each package named in
 #     CPACK_TORVIK_MULTI_ARCH (PACKAGE=VALUE) gets one.
 #   - The library package's symbols file is checked against the library
@@ -36,6 +38,10 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
     set(changed FALSE)
 
     foreach(script postinst postrm)
+        list(FIND CPACK_TORVIK_MAINTAINER_SCRIPTS "${package}=${script}" own)
+        if(NOT own EQUAL -1)
+            continue()
+        endif()
         if(EXISTS ${tree}/DEBIAN/${script})
             file(READ ${tree}/DEBIAN/${script} content)
             if(NOT content STREQUAL ldconfig_only AND NOT content STREQUAL ldconfig_only_on_remove)

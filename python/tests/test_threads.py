@@ -1,6 +1,7 @@
 """Calls in many threads at once give what the same calls give one after
 another: the library keeps no state between calls and shares none, and it
-reads each caller's buffer while other threads run."""
+reads each caller's buffer while other threads run, for it lets the GIL go
+while it works."""
 
 import concurrent.futures
 import sys
@@ -44,26 +45,28 @@ def no_forced_switches():
 
 @pytest.mark.parametrize("call", ["pack", "pack best", "unpack"])
 def test_another_thread_runs_while_the_library_works(no_forced_switches, call):
-    # The longest work the library does: the smallest file of 64 KiB of
-    # runs, and an expansion of long references. A library called with the
-    # GIL held keeps the main thread waiting until the worker is done.
+    # The worker calls the library again and again, until the main thread
+    # has run or the rounds are over. With no switch forced, the main
+    # thread gets the GIL back only where the worker lets it go: a library
+    # called with the GIL held would keep it waiting to the last round.
+    rounds = 2000
     data = bytes(range(256)) * 128 + bytes(32768)
     packed = torvik.pack(data)
     work = {"pack": lambda: torvik.pack(data), "pack best": lambda: torvik.pack(data, best=True),
             "unpack": lambda: torvik.unpack(packed)}[call]
     started = threading.Event()
-    state = {"done": False}
+    state = {"rounds": 0, "main ran": False}
 
     def worker():
         started.set()
-        work()
-        state["done"] = True
+        while state["rounds"] < rounds and not state["main ran"]:
+            work()
+            state["rounds"] += 1
 
     thread = threading.Thread(target=worker)
     thread.start()
     started.wait()
-    # The main thread runs again only once the worker lets the GIL go.
-    done_when_main_ran = state["done"]
+    rounds_done_when_main_ran = state["rounds"]
+    state["main ran"] = True
     thread.join()
-    assert state["done"]
-    assert not done_when_main_ran
+    assert rounds_done_when_main_ran < rounds

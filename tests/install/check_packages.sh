@@ -7,9 +7,10 @@
 #       torvik, libtorvik1, libtorvik-dev and python3-torvik, and no other.
 #       For each: lintian, with no error and no warning; the control fields,
 #       Multi-Arch among them, the control files (the symbols and shlibs
-#       files and the ldconfig trigger of libtorvik1, and no maintainer
-#       script anywhere); its files, exactly; the machine-readable copyright
-#       file and the changelog. Then all four installed together by dpkg
+#       files and the ldconfig trigger of libtorvik1, the postinst and prerm
+#       of python3-torvik that compile and remove its bytecode, and no
+#       other maintainer script); its files, exactly; the machine-readable
+#       copyright file and the changelog. Then all four installed together by dpkg
 #       into a root of their own, beside the system's packages that they
 #       depend on, so that a file that two of them hold or a dependency that
 #       nothing meets fails; and used there: the tool on a real file, the
@@ -17,7 +18,9 @@
 #       PKG_CONFIG_SYSROOT_DIR and through --define-variable=prefix) and by
 #       their CMake packages, a C program linked with the static libraries
 #       alone, and `import torvik` in Debian's python3, on the libtorvik1 of
-#       that root, each making the tool's files byte for byte.
+#       that root, each making the tool's files byte for byte. Last,
+#       python3-torvik purged from the root leaves nothing of itself, the
+#       bytecode that the import wrote included.
 #   check_packages.sh tarball BUILD_DIR
 #       the tarball of a build with static libraries: one top folder and its
 #       files, exactly; the self-contained tool in it on a real file; and
@@ -179,7 +182,7 @@ check_deb() {
         [libtorvik-dev]="libtorvik$MAJOR (= $VERSION)"
         [python3-torvik]="libtorvik$MAJOR (>= $VERSION), python3 (>= 3.8)")
     local -A control=([torvik]="control md5sums" ["libtorvik$MAJOR"]="control md5sums shlibs symbols triggers"
-        [libtorvik-dev]="control md5sums" [python3-torvik]="control md5sums")
+        [libtorvik-dev]="control md5sums" [python3-torvik]="control md5sums postinst prerm")
     local packages=(torvik "libtorvik$MAJOR" libtorvik-dev python3-torvik)
     local debs=()
     for package in "${packages[@]}"; do
@@ -206,8 +209,8 @@ check_deb() {
         actual=$(dpkg-deb --field "$deb" Depends)
         # shellcheck disable=SC2053 # a glob, on purpose
         [[ $actual == ${depends[$package]} ]] || fail "$package depends on '$actual', not '${depends[$package]}'"
-        # dpkg's ldconfig trigger serves the libraries: no package has
-        # maintainer scripts.
+        # dpkg's ldconfig trigger serves the libraries: only the Python
+        # package has maintainer scripts, for its bytecode.
         dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | LC_ALL=C sort >"$TEMP/control"
         # shellcheck disable=SC2086 # a list of words
         sorted_list "$TEMP/expected" ${control[$package]}
@@ -287,7 +290,8 @@ check_deb() {
     # All four installed at once by dpkg, into a root whose database holds
     # the system's packages that they depend on, as installed here: dpkg
     # refuses a file that two packages hold, and a dependency that nothing
-    # meets.
+    # meets. Maintainer scripts run outside the root, which has no shell,
+    # with DPKG_ROOT naming it.
     local root=$TEMP/root dependency
     mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/triggers"
     for dependency in libc6 libgcc-s1 libstdc++6 python3; do
@@ -295,7 +299,8 @@ check_deb() {
         echo >>"$root/var/lib/dpkg/status"
         : >"$root/var/lib/dpkg/info/$(dpkg-query -W -f='${binary:Package}' "$dependency").list"
     done
-    dpkg --root="$root" --force-not-root --log=/dev/null --install "${debs[@]}" >/dev/null
+    local in_root=(dpkg --root="$root" --force-not-root --force-script-chrootless --log=/dev/null)
+    "${in_root[@]}" --install "${debs[@]}" >/dev/null
     for package in "${packages[@]}"; do
         [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' "$package") == "install ok installed" ]] ||
             fail "dpkg did not install $package"
@@ -344,6 +349,14 @@ for mode, switch in ((torvik.Mode.CUT, "c"), (torvik.Mode.AUTO, "e"), (torvik.Mo
     assert torvik.unpack(nolt, file_id=5) == (files / f"sample.{switch}.out").read_bytes(), switch
 print(f"import torvik: {torvik.__file__}, on {sorted(mapped)[0]}")
 PYTHON
+
+    # The import has written bytecode beside the modules, as any import by
+    # a user who may write there does; purged, the package takes it along,
+    # and no torvik is left to import as an empty namespace package.
+    local python_dir=$root/usr/lib/python3/dist-packages/torvik
+    [[ -n $(find "$python_dir" -name '*.pyc') ]] || fail "the import of torvik wrote no bytecode to remove"
+    "${in_root[@]}" --purge python3-torvik >/dev/null
+    [[ ! -e $python_dir ]] || fail "python3-torvik, purged, left $(find "$python_dir" | tr '\n' ' ')"
 }
 
 check_tarball() {
