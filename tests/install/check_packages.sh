@@ -246,7 +246,7 @@ check_deb() {
         docs libtorvik-dev
     } | LC_ALL=C sort >"$TEMP/expected.libtorvik-dev"
     {
-        printf 'usr/lib/python3/dist-packages/torvik/%s\n' __init__.py _library.py py.typed
+        printf 'usr/lib/python3/dist-packages/torvik/%s\n' __init__.py _library.py _version.py py.typed
         docs python3-torvik
     } | LC_ALL=C sort >"$TEMP/expected.python3-torvik"
     for package in "${packages[@]}"; do
