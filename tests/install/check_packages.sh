@@ -350,10 +350,12 @@ for mode, switch in ((torvik.Mode.CUT, "c"), (torvik.Mode.AUTO, "e"), (torvik.Mo
 print(f"import torvik: {torvik.__file__}, on {sorted(mapped)[0]}")
 PYTHON
 
-    # The import has written bytecode beside the modules, as any import by
-    # a user who may write there does; purged, the package takes it along,
-    # and no torvik is left to import as an empty namespace package.
+    # An import writes bytecode beside the modules, as any import by a user
+    # who may write there does; purged, the package takes it along, and no
+    # torvik is left to import as an empty namespace package.
     local python_dir=$root/usr/lib/python3/dist-packages/torvik
+    env -u PYTHONDONTWRITEBYTECODE PYTHONPATH="$root/usr/lib/python3/dist-packages" \
+        LD_LIBRARY_PATH="$root/$libdir" /usr/bin/python3 -c 'import torvik' || fail "the installed Python package"
     [[ -n $(find "$python_dir" -name '*.pyc') ]] || fail "the import of torvik wrote no bytecode to remove"
     "${in_root[@]}" --purge python3-torvik >/dev/null
     [[ ! -e $python_dir ]] || fail "python3-torvik, purged, left $(find "$python_dir" | tr '\n' ' ')"
