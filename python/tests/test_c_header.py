@@ -1,7 +1,8 @@
 """<torvik/torvik.h> as a binding generator takes it: preprocessed with the
 system's headers left out, as pycparser's users do, it is plain enough for
 cffi's cdef, and what cffi then reads from it is the C interface that the
-package was written for: the same calls, statuses and modes."""
+package was written for: the same calls, statuses, modes and struct
+layouts, and every number that the package spells again."""
 
 import ctypes
 import os
