@@ -258,6 +258,7 @@ string(JOIN "\n" CPACK_DEBIAN_PYTHON_PACKAGE_DESCRIPTION
 set(CPACK_TORVIK_MULTI_ARCH "${library_package}=same" "${development_package}=same" "${tool_package}=foreign")
 set(CPACK_TORVIK_SYMBOLS_PACKAGE ${library_package})
 set(CPACK_TORVIK_CHECK_SYMBOLS ${PROJECT_SOURCE_DIR}/cmake/debian/check_symbols.cmake)
+set(CPACK_TORVIK_PACKAGE_MODES ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish_debs.cmake)
 
 include(CPack)

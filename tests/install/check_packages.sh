@@ -96,6 +96,37 @@ top_folder() {
     printf '%s\n' "$tops"
 }
 
+# The modes of an archive's entries, read as lines of a mode string and a
+# path on standard input, whatever the umask of the build that made it:
+# every folder 0755, every program named in the arguments 0755, every other
+# file 0644; a symbolic link has the only mode there is.
+check_modes() {
+    local what=$1 mode path count=0
+    shift
+    local programs=" $* "
+    while read -r mode path; do
+        count=$((count + 1))
+        case $mode in
+        l*) continue ;;
+        d*) [[ $mode == drwxr-xr-x ]] || fail "$what: the folder $path is $mode, not drwxr-xr-x" ;;
+        *)
+            if [[ $programs == *" $path "* ]]; then
+                [[ $mode == -rwxr-xr-x ]] || fail "$what: the program $path is $mode, not -rwxr-xr-x"
+            else
+                [[ $mode == -rw-r--r-- ]] || fail "$what: $path is $mode, not -rw-r--r--"
+            fi
+            ;;
+        esac
+    done
+    ((count)) || fail "$what lists nothing"
+}
+
+# A tar archive's listing (tar -tv on standard input) as check_modes reads
+# it: no path in a package has a space.
+tar_modes() {
+    awk '{ print $1, $6 }'
+}
+
 # The man pages below a folder that `man` searches (share/man), as the
 # build made them; the plain pages of an install or the compressed ones of
 # a package (SUFFIX .gz). Each of torvik(3)'s names is a link to it.
@@ -213,6 +244,14 @@ check_deb() {
         sorted_list "$TEMP/expected" ${control[$package]}
         same_list "$TEMP/expected" "$TEMP/control" "$package: control files"
 
+        # Its modes and owners, whoever made it and with whatever umask: the
+        # tool is the one program, and every file is root's, as dpkg
+        # installs it.
+        dpkg-deb --fsys-tarfile "$deb" | tar -tv | tar_modes | check_modes "$package" ./usr/bin/torvik
+        dpkg-deb --ctrl-tarfile "$deb" | tar -tv | tar_modes | check_modes "$package's control files"
+        actual=$({ dpkg-deb --fsys-tarfile "$deb" | tar -tv; dpkg-deb --ctrl-tarfile "$deb" | tar -tv; } |
+            awk '$2 != "root/root" { print $2, $6 }')
+        [[ -z $actual ]] || fail "$package holds files that are not root's: $actual"
         mkdir "$TEMP/$package"
         dpkg-deb -x "$deb" "$TEMP/$package"
         check_copyright "$TEMP/$package/usr/share/doc/$package/copyright"
@@ -367,6 +406,9 @@ check_tarball() {
         man_page_files ""
     } | sed "s|^|$top/|" | LC_ALL=C sort >"$TEMP/expected"
     same_list "$TEMP/expected" "$TEMP/tgz_files" "the tarball does not hold what it should"
+    # Unpacked into /usr/local, its folders become the system's: none may
+    # shut other users out.
+    tar -tvzf "$tgz" | tar_modes | check_modes "the tarball" "$top/bin/torvik"
     mkdir "$TEMP/tgz"
     tar -xzf "$tgz" -C "$TEMP/tgz"
     local unpacked=$TEMP/tgz/$top
