@@ -30,10 +30,12 @@
 #                  torvik.exe, the README and the licence, and nothing that a
 #                  Windows user of the tool has no use for. From a shared
 #                  build, libtorvik-VERSION-win64.zip: for programs in other
-#                  languages, torvik.dll with the two DLLs that it calls, the
-#                  import libraries, the headers, the CMake package and
-#                  torvik.pc, as `cmake --install` lays them out, in one
-#                  folder of that name.
+#                  languages, torvik.dll, which needs no other DLL, and
+#                  torvik.def, its exports for Microsoft's linker; for C++
+#                  programs the C++ libraries' two DLLs; the import
+#                  libraries, the headers, the CMake package and torvik.pc,
+#                  as `cmake --install` lays them out, in one folder of that
+#                  name.
 #
 # Settings that differ by generator are in the project config file that
 # cpack reads for each (CPackProjectConfig.cmake); CPACK_TORVIK_ variables
