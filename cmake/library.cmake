@@ -14,8 +14,9 @@
 # makes torvik_NAME (alias torvik::NAME), and torvik_NAME_internals with
 # WITH_INTERNALS, from the current directory's include/ (public) and src/
 # (internal). A shared build makes torvik_NAME_static too (see
-# TORVIK_STATIC_TWINS below). The file is named OUTPUT_NAME, torvik_NAME by default. A
-# library whose public headers are C (C_HEADERS) keeps the libraries it
+# TORVIK_STATIC_TWINS below), or on Windows torvik_NAME_embedded (see
+# TORVIK_EMBEDDED_COPIES). The file is named OUTPUT_NAME, torvik_NAME by
+# default. A library whose public headers are C (C_HEADERS) keeps the libraries it
 # builds on, and C++20, to itself: its users need neither to compile.
 # The C++ runtime that C++ code needs and that the C compiler leaves out
 # when it links a program: the libraries that the C++ compiler links and
