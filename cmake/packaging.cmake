@@ -30,10 +30,12 @@
 #                  torvik.exe, the README and the licence, and nothing that a
 #                  Windows user of the tool has no use for. From a shared
 #                  build, libtorvik-VERSION-win64.zip: for programs in other
-#                  languages, torvik.dll with the two DLLs that it calls, the
-#                  import libraries, the headers, the CMake package and
-#                  torvik.pc, as `cmake --install` lays them out, in one
-#                  folder of that name.
+#                  languages, torvik.dll, which needs no other DLL, and
+#                  torvik.def, its exports for Microsoft's linker; for C++
+#                  programs the C++ libraries' two DLLs; the import
+#                  libraries, the headers, the CMake package and torvik.pc,
+#                  as `cmake --install` lays them out, in one folder of that
+#                  name.
 #
 # Settings that differ by generator are in the project config file that
 # cpack reads for each (CPackProjectConfig.cmake); CPACK_TORVIK_ variables
@@ -273,6 +275,7 @@ endforeach()
 set(CPACK_TORVIK_MULTI_ARCH "${library_package}=same" "${development_package}=same" "${tool_package}=foreign")
 set(CPACK_TORVIK_SYMBOLS_PACKAGE ${library_package})
 set(CPACK_TORVIK_CHECK_SYMBOLS ${PROJECT_SOURCE_DIR}/cmake/debian/check_symbols.cmake)
+set(CPACK_TORVIK_PACKAGE_MODES ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish_debs.cmake)
 
 include(CPack)
