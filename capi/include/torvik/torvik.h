@@ -141,8 +141,8 @@ typedef struct torvik_header {
 typedef struct torvik_expanded_sizes {
     uint64_t payload_size;  /* bytes the token stream expanded to, any rebuilt FRBM header not counted */
     uint16_t data_size;     /* the payload's length as the header records it, low 16 bits */
-    int agree;              /* 1 if payload_size's low 16 bits equal data_size; 0 if they do not, and
-                               the file was cut short or damaged */
+    int agree;              /* 1 if payload_size is at most 65,536 and its low 16 bits equal
+                               data_size; 0 if not, and the file was cut short or damaged */
 } torvik_expanded_sizes;
 
 /* The largest NOLT file that compressing input_size bytes can give, in any
