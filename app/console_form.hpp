@@ -1,5 +1,5 @@
 // How each console stream shows the tool's texts. The choice is made once,
-// at start, from what the stream is connected to: platform_console.cpp asks
+// at start, from what the stream is connected to: platform_console_*.cpp asks
 // the system, and the rules that turn its answers into a form are here, the
 // same code on every platform, so that each platform's rules can be tested
 // on any.

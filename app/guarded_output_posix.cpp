@@ -199,18 +199,18 @@ void prepare_for_stops()
         struct sigaction action {};
         action.sa_handler = on_stop_signal;
         action.sa_mask = stop_signals();
-        const auto take = [&action](int signal_number) {
+        const auto answer_unless_ignored = [&action](int signal_number) {
             struct sigaction previous {};
             if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
                 sigaction(signal_number, &previous, nullptr);
             }
         };
         for (const int signal_number : STOP_SIGNALS) {
-            take(signal_number);
+            answer_unless_ignored(signal_number);
         }
 #ifdef SIGRTMIN
         for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-            take(signal_number);
+            answer_unless_ignored(signal_number);
         }
 #endif
         struct sigaction ignore {};

@@ -1,7 +1,8 @@
 // The console streams as the system has them: what each is connected to,
 // and writing to it in the form chosen for it. This is the one place with
-// the console's system calls; platform_console.cpp has a branch for POSIX
-// systems and one for Windows.
+// the console's system calls, in one file per system:
+// platform_console_posix.cpp and platform_console_windows.cpp, of which the
+// build compiles the one for its system.
 #pragma once
 
 #include "console_form.hpp"

@@ -4,8 +4,9 @@
 //
 // These two headers and platform_console.hpp, for the console streams, are
 // the only places with system calls, each in one file per system:
-// platform_files_posix.cpp and platform_files_windows.cpp here, and the
-// build compiles the one for its system. Files are named by
+// platform_files_posix.cpp and platform_files_windows.cpp here,
+// guarded_output_*.cpp for the guarded output and platform_console_*.cpp
+// for the console, and the build compiles the ones for its system. Files are named by
 // std::filesystem::path as the command line gave them: bytes on POSIX,
 // UTF-16 on Windows, where they are opened through the wide API in the long
 // form that no 260-character limit applies to.

@@ -56,18 +56,20 @@ constexpr int MODE_BITS = 0xFF;
 constexpr int KNOWN_OPTIONS = TORVIK_PACK_BEST;
 static_assert((KNOWN_OPTIONS & MODE_BITS) == 0);
 
-/// The request that a caller's number makes; nothing for a number whose low
-/// bits name no mode, or with a bit set that no option has, which a later
-/// release may give a meaning that this one would silently leave out.
-std::optional<PackRequest> pack_request_of(int number)
+/// The request that torvik_pack's mode argument makes, a mode in its low
+/// bits and options above them; nothing for one whose low bits name no
+/// mode, or with a bit set that no option has, which a later release may
+/// give a meaning that this one would silently leave out.
+std::optional<PackRequest> pack_request_of(int mode_with_options)
 {
-    if ((number & ~(MODE_BITS | KNOWN_OPTIONS)) != 0) {
+    if ((mode_with_options & ~(MODE_BITS | KNOWN_OPTIONS)) != 0) {
         return std::nullopt;
     }
-    const torvik::lzss::EncodeOptions options{(number & TORVIK_PACK_BEST) != 0 ? torvik::lzss::Parse::Smallest
-                                                                               : torvik::lzss::Parse::Greedy};
+    const torvik::lzss::EncodeOptions options{(mode_with_options & TORVIK_PACK_BEST) != 0
+                                                  ? torvik::lzss::Parse::Smallest
+                                                  : torvik::lzss::Parse::Greedy};
     for (const torvik::nolt::PackMode mode : torvik::nolt::PACK_MODES) {
-        if (static_cast<int>(mode) == (number & MODE_BITS)) {
+        if (static_cast<int>(mode) == (mode_with_options & MODE_BITS)) {
             return PackRequest{mode, options};
         }
     }

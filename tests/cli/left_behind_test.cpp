@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -245,9 +246,20 @@ protected:
             }
             runners_tool_ = utf8_of(tools / std::filesystem::path(tool_path()).filename());
             runners_held_run_ = tools / std::filesystem::path(HELD_RUN_EXE).filename();
-            test::ProcessOptions as_runner;
-            as_runner.user_id = RUNNER;
-            const ProcessResult tried = run_program(runners_tool_, {"--version"}, as_runner);
+            as_runner_.user_id = RUNNER;
+#ifdef TORVIK_SHARED_LIBRARIES
+            // The libraries as well, found there by the loader's search path,
+            // which comes before the build tree's that the tool names.
+            std::string_view libraries = TORVIK_SHARED_LIBRARIES;
+            while (!libraries.empty()) {
+                const std::size_t end = std::min(libraries.find(':'), libraries.size());
+                const std::filesystem::path library(libraries.substr(0, end));
+                std::filesystem::copy_file(library, tools / library.filename());
+                libraries.remove_prefix(std::min(end + 1, libraries.size()));
+            }
+            as_runner_.environment.push_back("LD_LIBRARY_PATH=" + utf8_of(tools));
+#endif
+            const ProcessResult tried = run_program(runners_tool_, {"--version"}, as_runner_);
             if (tried.exit_code != 0) {
                 // A tool linked to shared libraries in a folder closed to
                 // other users, say.
@@ -279,7 +291,7 @@ protected:
 #ifndef _WIN32
         std::optional<FifoReader> reader;
         if (unremovable(output)) {
-            options.user_id = RUNNER;
+            options = as_runner_;
         }
 #endif
         switch (output) {
@@ -527,6 +539,7 @@ protected:
     Bytes packed_;  // in.bin compressed
     std::string runners_tool_;               // as root: the tool, where the runner may run it
     std::filesystem::path runners_held_run_;  // as root: held_run, likewise
+    test::ProcessOptions as_runner_;          // as root: how the runner runs them
     std::string runner_problem_;             // why the tool cannot be run as another user, if it cannot
     // Compressed in LZBM form as in.nlt, whose expansion writes the rebuilt
     // FRBM header first.
@@ -681,9 +694,8 @@ TEST_F(LeftBehindTest, AnOutputThatCannotBeRemovedIsLeftEmptyAndOutOfDate)
         {"Ctrl+C once every byte is written", runners_held_run_,
          {"INT", ":", runners_tool_, "d", "in.nlt", "locked/out.bin"}, 128 + SIGINT, ""},
     };
-    test::ProcessOptions as_runner;
-    as_runner.user_id = RUNNER;
-    as_runner.environment = {"LC_ALL=C"};
+    test::ProcessOptions as_runner = as_runner_;
+    as_runner.environment.push_back("LC_ALL=C");
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.name);
         prepare_output(Output::LockedFolder, [this](const std::string& line) { shell(line); });

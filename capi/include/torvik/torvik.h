@@ -114,12 +114,13 @@ typedef enum torvik_pack_mode {
     TORVIK_PACK_AUTO = 1,     /* LZBM form for an FRBM file, its descriptor kept; LZDT form for
                                  anything else */
     TORVIK_PACK_FORCED = 2,   /* the whole input in LZDT form, header or not */
-    TORVIK_PACK_BEST = 0x100  /* option: the smallest NOLT file that the same decoder expands,
-                                 the one that torvik --best writes, in place of the default one;
-                                 never larger, 1.75 % smaller on average (up to 3.7 %, nothing on
-                                 random data or zeros), in 1.4 to 3 times the time (about 35
-                                 times on zeros) and with up to 900 KB more working memory; the
-                                 header differs at most in its paragraphs */
+    TORVIK_PACK_BEST = 0x100  /* option: the NOLT file that torvik --best writes, in place of the
+                                 default one: of the streams whose references are of the kind
+                                 that the tool has always written, which every decoder of its
+                                 files reads, the smallest. Never larger than the default, it
+                                 takes longer and up to 900 KB more working memory; the header
+                                 differs at most in its paragraphs. bench/README.md in the
+                                 sources has the measured gain and time */
 } torvik_pack_mode;
 
 /* The two forms of a NOLT file. */
@@ -140,8 +141,8 @@ typedef struct torvik_header {
 typedef struct torvik_expanded_sizes {
     uint64_t payload_size;  /* bytes the token stream expanded to, any rebuilt FRBM header not counted */
     uint16_t data_size;     /* the payload's length as the header records it, low 16 bits */
-    int agree;              /* 1 if payload_size's low 16 bits equal data_size; 0 if they do not, and
-                               the file was cut short or damaged */
+    int agree;              /* 1 if payload_size is at most 65,536 and its low 16 bits equal
+                               data_size; 0 if not, and the file was cut short or damaged */
 } torvik_expanded_sizes;
 
 /* The largest NOLT file that compressing input_size bytes can give, in any
