@@ -42,9 +42,29 @@
 
 #include "platform_files.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <random>
+#include <string>
 
 namespace torvik::app::platform {
+
+/// A name for a private file: ".torvik-", twelve random lower-case letters
+/// and digits, ".tmp". Hidden, and made of nothing that a file system could
+/// read otherwise; 24 bytes, whatever the output's own name.
+inline std::string private_file_name()
+{
+    constexpr char LETTERS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    constexpr unsigned RADIX = sizeof LETTERS - 1;
+    std::random_device entropy;
+    std::uint64_t bits = (std::uint64_t{entropy()} << 32) ^ entropy();
+    std::string name = ".torvik-";
+    for (int i = 0; i < 12; ++i) {
+        name += LETTERS[bits % RADIX];
+        bits /= RADIX;
+    }
+    return name + ".tmp";
+}
 
 /// What is under the output's name when the run opens it.
 struct OpenedOutput {

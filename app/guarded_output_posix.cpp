@@ -1,35 +1,29 @@
 // The guarded output on POSIX systems, and the answer to signals that stop
-// the run. What it guarantees:
-// - from the moment the output is opened (if the run made it) or writing
-//   begins (if it was there before), every signal that would end the
-//   process removes the output before the process ends by that signal, as
-//   does a run that fails;
-// - a signal that the caller set to be ignored stays ignored, and SIGXFSZ
-//   is ignored, so that the file-size limit fails a write as a full disk
-//   does;
-// - the signal handler sees the guard whole, never halfway through a
-//   change: every change is made with the stop signals blocked, and the
-//   handler uses async-signal-safe calls alone;
-// - a run removes or empties no file but its own: the output stays open
-//   until the run's end, so that its inode cannot pass to another file
-//   while the run may still remove it; it is removed only if its name
-//   leads, at that moment, to the very file that is open, and only if no
-//   other writer has changed it since the run's last write;
-// - the name is removed relative to the folder that holds it, which stays
-//   open, wherever a symbolic link led and however long the path to it,
-//   and even if that folder was renamed meanwhile;
-// - where the name cannot be removed (a folder without write permission, a
-//   sticky folder, a read-only mount), the file is left empty, dated as old
-//   as the file system keeps where the run may set its time, and the run
-//   says so.
+// the run. What it guarantees, beside what guarded_output.hpp promises:
+// - the folder of the final file is found link by link, each target looked
+//   up from the folder of the link that names it, and held open: the
+//   private file is made, renamed and removed relative to it, however long
+//   the path to it and even if it is renamed meanwhile;
+// - every signal that would end the process, and that the caller left at
+//   its default action, removes the private file (or empties and dates an
+//   output written in place) before the process ends by that signal; one
+//   that the caller ignores (nohup) or handles (a program that embeds the
+//   files layer, such as a fuzzing engine with its SIGALRM) is left to it;
+// - SIGXFSZ that the kernel sends at the file-size limit makes the write
+//   fail, as a full disk does; one sent by another process stops the run;
+// - the handler sees the guard whole, never halfway through a change: every
+//   change that it reads is made with the stop signals blocked, and it uses
+//   async-signal-safe calls alone.
 #include "guarded_output.hpp"
 #include "platform_posix.hpp"
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -40,42 +34,44 @@ namespace {
 
 using posix::same_identity;
 
-// The signals that end a process by default, SIGKILL and SIGSTOP aside,
-// which no program can catch, and SIGXFSZ, which the run ignores: the
-// file-size limit then makes a write fail as a full disk does.
-constexpr int STOP_SIGNALS[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+/// Calls `take` with every signal that ends a process by default but
+/// SIGKILL and SIGSTOP, which no program can catch, real-time ones
+/// included.
+template <typename Take>
+void for_each_stop_signal(Take take)
+{
+    for (const int signal_number : {
+             SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+             SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef __linux__
-    SIGSTKFLT, SIGIO, SIGPWR,  // elsewhere they are ignored by default, or not there at all
+             SIGSTKFLT, SIGIO, SIGPWR,  // elsewhere they are ignored by default, or not there at all
 #endif
 #ifdef SIGEMT
-    SIGEMT,
+             SIGEMT,
 #endif
 #ifdef SIGLOST
-    SIGLOST,
+             SIGLOST,
 #endif
-};
+         }) {
+        take(signal_number);
+    }
+#ifdef SIGRTMIN
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        take(signal_number);
+    }
+#endif
+}
 
-/// Every signal that ends the process by default, real-time ones included.
 sigset_t stop_signals()
 {
     sigset_t signals;
     sigemptyset(&signals);
-    for (const int signal_number : STOP_SIGNALS) {
-        sigaddset(&signals, signal_number);
-    }
-#ifdef SIGRTMIN
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        sigaddset(&signals, signal_number);
-    }
-#endif
+    for_each_stop_signal([&signals](int signal_number) { sigaddset(&signals, signal_number); });
     return signals;
 }
 
 /// The stop signals wait while it lives, so that the guard below never
-/// changes under the handler's feet: the handler sees it as it was before
-/// a change or after it, whole.
+/// changes under the handler's feet.
 class StopsHeld {
 public:
     StopsHeld()
@@ -91,87 +87,67 @@ private:
     sigset_t previous_;
 };
 
-// The guarded output. Changed only while the stop signals are held (or in
-// the handler, which they cannot interrupt), so the handler reads it whole.
+constexpr std::size_t PRIVATE_NAME_ROOM = 32;  // private_file_name's 24 bytes and the end
+
+// The guarded output. What the handler reads (`folder`, `file`,
+// `private_name`, `in_place`, `writing`) changes only while the stop
+// signals are held.
 struct Guard {
-    bool fresh = false;     // made by this run's exclusive creation: it holds nothing the run did not write
-    bool removing = false;  // a failed or stopped run removes it
-    bool finished = false;  // every byte is written: `size` and `modified` are what the run left
-    int descriptor = -1;    // the output, open until it is kept or discarded; -1 where none is guarded
-    int folder = -1;        // the folder that holds its name, open; -1 where none could be found
-    std::string name;       // its name in that folder
-    off_t size = 0;
-    struct timespec modified {};
+    int folder = -1;     // the folder of the final name, open; -1 where it could not be found
+    std::string name;    // the final name in that folder
+    int existing = -1;   // the regular file under the name, as the run found it; -1 for none
+    int file = -1;       // what the data goes to until it is closed: the private file, or `existing`
+    char private_name[PRIVATE_NAME_ROOM] = {};  // the private file in `folder`; empty for none
+    bool in_place = false;  // the data goes to `existing`, under its own name
+    bool writing = false;   // in place: writing has begun, and a failure empties it
 };
 Guard guard;
 
-// Told when a stop cannot remove the output; from the handler itself.
+// Told when a stop leaves an output written in place; from the handler.
 UnremovedNote unremoved_note = nullptr;
 
-/// When the file was last written to, to the nanosecond where the file
-/// system keeps it.
-struct timespec modified_at(const struct stat& info)
-{
-#ifdef __APPLE__
-    return info.st_mtimespec;
-#else
-    return info.st_mtim;
-#endif
-}
-
-bool same_time(const struct timespec& first, const struct timespec& second)
-{
-    return first.tv_sec == second.tv_sec && first.tv_nsec == second.tv_nsec;
-}
-
-/// Whether the guarded output may be touched at all: no other writer has
-/// changed it since the run's last write, and its name leads, now, to the
-/// very file that is open. Another file put under the name, a replacement
-/// made by an editor or a later run, is never the run's to remove or empty.
-/// Where the output's folder could not be held open, the name can be
-/// neither checked nor removed, but the open file is still the run's own
-/// to empty.
-bool still_the_runs_own()
-{
-    struct stat open_info {};
-    if (fstat(guard.descriptor, &open_info) != 0 ||
-        (guard.finished &&
-         (open_info.st_size != guard.size || !same_time(modified_at(open_info), guard.modified)))) {
-        return false;
-    }
-    struct stat named_info {};
-    return guard.folder < 0 || (fstatat(guard.folder, guard.name.c_str(), &named_info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                same_identity(open_info, named_info));
-}
-
-/// Removes the guarded output if the run must not leave it: emptied first
-/// while still open, so that another hard link never shows a partial file,
-/// then unlinked. Where the name cannot be removed, the empty file is dated
+/// What a failed or stopped run does to the output: removes the private
+/// file, or empties an output written in place and then dates it
 /// 1970-01-01, or the oldest time that its file system keeps if that is
-/// later, so that make and other build tools take it for out of date; only
-/// the file's owner may set the time, so in another user's sticky folder it
-/// is only emptied. Only async-signal-safe calls. What was left behind.
-Discarded remove_if_due()
+/// later, so that make takes it for out of date. Only the file's owner may
+/// set its time, and a file that cannot be emptied (made append-only or
+/// immutable meanwhile) is left as the system keeps it. Async-signal-safe.
+Discarded undo()
 {
-    if (guard.descriptor < 0 || !guard.removing || !still_the_runs_own()) {
-        return Discarded::Nothing;
+    if (guard.private_name[0] != '\0') {
+        unlinkat(guard.folder, guard.private_name, 0);
+        guard.private_name[0] = '\0';
+        return Discarded::Untouched;
     }
-    [[maybe_unused]] const int emptied = ftruncate(guard.descriptor, 0);
-    if (guard.folder >= 0 && unlinkat(guard.folder, guard.name.c_str(), 0) == 0) {
-        return Discarded::Removed;
+    if (!guard.in_place || !guard.writing) {
+        return Discarded::Untouched;
     }
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};  // access time kept, modification time oldest
-    [[maybe_unused]] const int dated = futimens(guard.descriptor, times);
-    return Discarded::LeftEmpty;
+    if (ftruncate(guard.file, 0) == 0) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};  // access time kept, modification time oldest
+        futimens(guard.file, times);
+    }
+    return Discarded::LeftInPlace;
 }
 
-/// Removes the output if it is due, then ends the process by the signal's
-/// own default action, so that whoever started the run sees it ended by
-/// that signal (a shell reports 128 plus its number). The other stop
-/// signals wait meanwhile.
-void on_stop_signal(int signal_number)
+/// Whether a signal came from another process (kill, sigqueue). Linux
+/// sends SIGXFSZ at the file-size limit as if by kill, from the process
+/// that met the limit: from the run itself.
+bool sent_by_another_process(const siginfo_t* info)
 {
-    if (remove_if_due() == Discarded::LeftEmpty && unremoved_note != nullptr) {
+    return (info->si_code == SI_USER || info->si_code == SI_QUEUE) && info->si_pid != getpid();
+}
+
+/// Undoes the output, then ends the process by the signal's own default
+/// action, so that whoever started the run sees it ended by that signal (a
+/// shell reports 128 plus its number). The other stop signals and SIGTTOU
+/// wait meanwhile: a note on a terminal that the run writes from the
+/// background is then written rather than stopping it.
+void on_stop_signal(int signal_number, siginfo_t* info, void*)
+{
+    if (signal_number == SIGXFSZ && !sent_by_another_process(info)) {
+        return;  // the file-size limit: the write that met it fails with EFBIG
+    }
+    if (undo() == Discarded::LeftInPlace && unremoved_note != nullptr) {
         unremoved_note();
     }
     struct sigaction default_action {};
@@ -186,37 +162,27 @@ void on_stop_signal(int signal_number)
 }
 
 /// Sets up the answer to stops from outside, once, before any output is
-/// opened, with the stop signals held: every stop signal removes the
-/// guarded output if it is due and then ends the process as the signal
-/// would. One that the caller set to be ignored (nohup, a shell starting a
-/// background job) stays ignored: the caller meant the run to go on through
-/// it. Each signal costs one call that sets the handler and returns the
-/// caller's action, and a second only where that was SIG_IGN; a signal that
-/// comes in between waits, and is then ignored as the caller wanted.
+/// opened, with the stop signals held: every stop signal that is at its
+/// default action is taken by on_stop_signal. Each costs one call that sets
+/// the handler and returns the caller's action, and a second only where
+/// that was not the default; a signal that comes in between waits, and is
+/// then dealt with as the caller wanted.
 void prepare_for_stops()
 {
     static const bool prepared = [] {
+        const StopsHeld held;
         struct sigaction action {};
-        action.sa_handler = on_stop_signal;
+        action.sa_sigaction = on_stop_signal;
+        action.sa_flags = SA_SIGINFO;
         action.sa_mask = stop_signals();
-        const auto take = [&action](int signal_number) {
+        sigaddset(&action.sa_mask, SIGTTOU);
+        for_each_stop_signal([&action](int signal_number) {
             struct sigaction previous {};
-            if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            if (sigaction(signal_number, &action, &previous) == 0 &&
+                ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) {
                 sigaction(signal_number, &previous, nullptr);
             }
-        };
-        for (const int signal_number : STOP_SIGNALS) {
-            take(signal_number);
-        }
-#ifdef SIGRTMIN
-        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-            take(signal_number);
-        }
-#endif
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGXFSZ, &ignore, nullptr);
+        });
         return true;
     }();
     static_cast<void>(prepared);
@@ -259,34 +225,25 @@ std::optional<std::string> link_target(int folder, const std::string& name, off_
     }
 }
 
-/// Finds the folder that holds the name of the file that `output`, opened
-/// as `path`, is, following symbolic links as opening did: one link at a
-/// time, each target looked up from the folder of the link that names it,
-/// so that no resolved path is ever spelt out whole and no length limit
-/// applies. The folder is opened and stays open; false, with nothing open,
-/// if the name that it ends at is not the opened file itself (it changed
-/// meanwhile), which then no stop removes.
-bool locate(const std::filesystem::path& path, int output, int& folder, std::string& name)
+/// Finds the folder and the name of the file that `path` leads to, or
+/// would lead to once made, following symbolic links as opening does, and
+/// opens that folder into guard.folder. Nothing is opened if it cannot be
+/// found, or the name there is none that a file can have.
+void locate(const std::filesystem::path& path)
 {
     // As many links as the system itself follows in one lookup.
     constexpr int MOST_LINKS = 40;
     auto [folder_path, last] = folder_and_name(path.native());
     int at = open(folder_path.c_str(), FOLDER_FLAGS);
-    for (int links = 0; at >= 0 && links <= MOST_LINKS; ++links) {
+    for (int links = 0; at >= 0 && links <= MOST_LINKS && !last.empty() && last != "." && last != ".."; ++links) {
         struct stat named {};
-        struct stat opened {};
-        if (fstatat(at, last.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-            break;
+        const bool found = fstatat(at, last.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+        if (found ? !S_ISLNK(named.st_mode) : errno == ENOENT) {
+            guard.folder = at;
+            guard.name = std::move(last);
+            return;
         }
-        if (!S_ISLNK(named.st_mode)) {
-            if (fstat(output, &opened) != 0 || !same_identity(named, opened)) {
-                break;
-            }
-            folder = at;
-            name = std::move(last);
-            return true;
-        }
-        const std::optional<std::string> target = link_target(at, last, named.st_size);
+        const std::optional<std::string> target = found ? link_target(at, last, named.st_size) : std::nullopt;
         if (!target || target->empty()) {
             break;
         }
@@ -299,30 +256,82 @@ bool locate(const std::filesystem::path& path, int output, int& folder, std::str
     if (at >= 0) {
         close(at);
     }
+}
+
+/// Whether `name` in `folder` is the very file of `info`, not a link to it.
+bool names_the_file(int folder, const std::string& name, const struct stat& info)
+{
+    struct stat named {};
+    return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_identity(named, info);
+}
+
+/// Makes the private file in the output's folder, exclusively, with
+/// another random name after a collision; false, with nothing made, if
+/// the folder takes no new file.
+bool make_private_file(mode_t mode)
+{
+    constexpr int MOST_TRIES = 100;
+    for (int tries = 0; tries < MOST_TRIES; ++tries) {
+        const std::string name = private_file_name();
+        // Held from before the file exists until the guard knows it: a
+        // stop in between would leave it behind.
+        const StopsHeld held;
+        const int made = openat(guard.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (made >= 0) {
+            std::memcpy(guard.private_name, name.c_str(), name.size() + 1);
+            guard.file = made;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
     return false;
 }
 
-/// Opens the output without waiting, and says whether it made the file,
-/// and whether by an exclusive creation, which alone is sure to have made
-/// it empty. Made only where nothing is: an exclusive creation first, then
-/// the file that is there; and where that is a symbolic link leading
-/// nowhere, the file it names is made (or, had another process made it
-/// meanwhile, opened).
-int open_output_descriptor(const std::filesystem::path& path, bool& created, bool& fresh)
+/// Gives the private file the existing output's owner, group and
+/// permission bits; false if the system will not. chown comes first: it
+/// clears the set-id bits, which the system then lets the run set only
+/// where it may.
+bool take_over_from(const struct stat& old)
 {
-    constexpr int FLAGS = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // No O_TRUNC: the file is emptied only once writing begins.
-    int output = open(path.c_str(), FLAGS | O_CREAT | O_EXCL, 0666);
-    created = output >= 0;
-    fresh = created;
-    if (output < 0 && errno == EEXIST) {
-        output = open(path.c_str(), FLAGS);
-        if (output < 0 && errno == ENOENT) {
-            output = open(path.c_str(), FLAGS | O_CREAT, 0666);
-            created = output >= 0;
+    struct stat made {};
+    return fstat(guard.file, &made) == 0 &&
+           ((made.st_uid == old.st_uid && made.st_gid == old.st_gid) || fchown(guard.file, old.st_uid, old.st_gid) == 0) &&
+           fchmod(guard.file, old.st_mode & 07777) == 0;
+}
+
+/// Closes what the guard holds open and guards nothing more. With the stop
+/// signals held.
+void close_guard()
+{
+    // In place, the file and the existing one are one descriptor.
+    for (const int open_one : {guard.file == guard.existing ? -1 : guard.file, guard.existing, guard.folder}) {
+        if (open_one >= 0) {
+            close(open_one);
         }
     }
-    return output;
+    guard = Guard{};
+}
+
+/// Lets go of the guarded output, keeping or discarding what the run
+/// wrote: kept, the private file takes the name; discarded, or where that
+/// rename fails, it is removed as a stop removes it. Whether the run's
+/// output is now under the name, and what was left there otherwise.
+std::pair<bool, Discarded> release(bool keep)
+{
+    const StopsHeld held;
+    bool kept = false;
+    if (keep) {
+        kept = guard.private_name[0] == '\0' ||
+               renameat(guard.folder, guard.private_name, guard.folder, guard.name.c_str()) == 0;
+        if (kept) {
+            guard.private_name[0] = '\0';
+        }
+    }
+    const Discarded left = kept ? Discarded::Untouched : undo();
+    close_guard();
+    return {kept, left};
 }
 
 /// Whether `path` leads to a FIFO; a FIFO that no one reads refuses a
@@ -337,48 +346,80 @@ bool leads_to_fifo(const std::filesystem::path& path)
 
 OpenedOutput open_output(const std::filesystem::path& path)
 {
-    // Held from before the file exists until it is guarded: a stop in
-    // between would otherwise leave a file that the run made.
-    const StopsHeld held;
     prepare_for_stops();
-    bool created = false;
-    bool fresh = false;
-    const int output = open_output_descriptor(path, created, fresh);
-    if (output < 0) {
-        // ENXIO: a FIFO that no one reads yet. Its reader may well come
-        // after the run has started; the run waits for it once writing
-        // begins, not now, so that a run that will be refused says so at
-        // once rather than waiting for a reader first.
-        OpenedOutput opened;
-        opened.awaits_reader = errno == ENXIO && leads_to_fifo(path);
+    OpenedOutput opened;
+    // Neither made nor emptied here; without waiting for a FIFO's reader.
+    const int existing = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (existing < 0) {
+        if (errno == ENOENT) {
+            locate(path);
+            opened.missing = guard.folder >= 0;
+        } else {
+            // ENXIO: a FIFO that no one reads yet. Its reader may well come
+            // after the run has started; the run waits for it once writing
+            // begins, not now, so that a run that will be refused says so
+            // at once rather than waiting for a reader first.
+            opened.awaits_reader = errno == ENXIO && leads_to_fifo(path);
+        }
         return opened;
     }
     struct stat info {};
-    if (!posix::wait_from_now_on(output) || fstat(output, &info) != 0) {
-        close(output);
-        if (created) {
-            unlink(path.c_str());
-        }
-        return {};
+    if (!posix::wait_from_now_on(existing) || fstat(existing, &info) != 0) {
+        close(existing);
+        return opened;
     }
-    const bool regular = S_ISREG(info.st_mode);
-    if (regular) {
-        guard.fresh = fresh;
-        guard.removing = created;
-        guard.descriptor = output;
-        if (!locate(path, output, guard.folder, guard.name)) {
+    opened.file = existing;
+    opened.regular = S_ISREG(info.st_mode);
+    if (opened.regular) {
+        guard.existing = existing;
+        locate(path);
+        if (guard.folder >= 0 && !names_the_file(guard.folder, guard.name, info)) {
+            close(guard.folder);  // changed meanwhile: where it lies is not known, so it is written in place
             guard.folder = -1;
         }
     }
-    OpenedOutput opened;
-    opened.file = output;
-    opened.regular = regular;
     return opened;
+}
+
+FileHandle guard_output()
+{
+    struct stat old {};
+    const bool existing = guard.existing >= 0;
+    // Only the owner, or root, can give the new file the old one's owner
+    // and group, so that no output changes hands by a run.
+    const bool may_replace =
+        !existing || (fstat(guard.existing, &old) == 0 && (geteuid() == 0 || geteuid() == old.st_uid));
+    if (guard.folder >= 0 && may_replace && make_private_file(existing ? 0600 : 0666)) {
+        if (!existing || take_over_from(old)) {
+            if (existing) {
+                close(guard.existing);
+                guard.existing = -1;
+            }
+            return guard.file;
+        }
+        const StopsHeld held;
+        static_cast<void>(undo());
+        close(guard.file);
+        guard.file = -1;
+    }
+    if (!existing) {
+        release(false);
+        return NO_FILE;
+    }
+    // In place. Another run of the tool writing this file in place holds
+    // the lock until its end, and this one waits for it; other programs may
+    // ignore the lock, and a file system without locks goes on without.
+    while (flock(guard.existing, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const StopsHeld held;
+    guard.file = guard.existing;
+    guard.in_place = true;
+    return guard.file;
 }
 
 FileHandle open_awaited_reader(const std::filesystem::path& path)
 {
-    // A FIFO is never guarded: it is neither emptied nor removed.
+    // A FIFO is never guarded.
     const int output = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat info {};
     if (output >= 0 && (fstat(output, &info) != 0 || !S_ISFIFO(info.st_mode))) {
@@ -396,74 +437,42 @@ void note_unremoved_output_with(UnremovedNote note)
 
 bool begin_writing_guarded()
 {
-    int descriptor = -1;
-    bool fresh = false;
-    {
-        // Marked first: a stop from here on finds the file emptied, or
-        // empties it itself, and removes it.
-        const StopsHeld held;
-        guard.removing = true;
-        descriptor = guard.descriptor;
-        fresh = guard.fresh;
+    if (!guard.in_place) {
+        return true;  // a private file is empty from its making
     }
-    // A file that the run made holds nothing yet, and the run has not
-    // moved from its start. Emptying it anyway would cost more than the
-    // call: ext4 takes a file emptied by truncation for one being
-    // replaced, and starts writing it out to the disk at its close.
-    return fresh || ftruncate(descriptor, 0) == 0;
+    {
+        // Marked first: a stop from here on empties the file.
+        const StopsHeld held;
+        guard.writing = true;
+    }
+    return ftruncate(guard.file, 0) == 0;
 }
 
 bool finish_guarded()
 {
-    int descriptor = -1;
+    if (guard.in_place) {
+        // Closing a copy reports what only a close reports (some network
+        // file systems write back then), while the file itself stays open,
+        // and locked, until the run's end.
+        const int copy = fcntl(guard.file, F_DUPFD_CLOEXEC, 0);
+        return copy >= 0 && close_file(copy);
+    }
+    int file = -1;
     {
         const StopsHeld held;
-        descriptor = guard.descriptor;
+        std::swap(file, guard.file);
     }
-    // Closing a copy reports what only a close reports (some network file
-    // systems write back then), while the file itself stays open until
-    // the run's end.
-    const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    const bool stored = copy >= 0 && close_file(copy);
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0) {
-        return false;
-    }
-    const StopsHeld held;
-    guard.size = info.st_size;
-    guard.modified = modified_at(info);
-    guard.finished = true;
-    return stored;
+    return close_file(file);
 }
 
-namespace {
-
-/// Closes what the guard holds open and guards nothing more. With the stop
-/// signals held.
-void release_guard()
+bool keep_guarded()
 {
-    for (const int open_one : {guard.descriptor, guard.folder}) {
-        if (open_one >= 0) {
-            close(open_one);
-        }
-    }
-    guard = Guard{};
-}
-
-}  // namespace
-
-void keep_guarded()
-{
-    const StopsHeld held;
-    release_guard();
+    return release(true).first;
 }
 
 Discarded discard_guarded()
 {
-    const StopsHeld held;
-    const Discarded left = remove_if_due();
-    release_guard();
-    return left;
+    return release(false).second;
 }
 
 }  // namespace torvik::app::platform
