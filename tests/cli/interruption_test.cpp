@@ -1,8 +1,10 @@
 // A run stopped from outside, as a user stops it (Ctrl+C, Ctrl+\, a kill, a
 // closed terminal or console), in the middle of writing a large output: the
-// output must be removed, not cut short where a later step would take it
-// for a whole file, and the run must end as the interruption ends a
-// program, so that whoever started it sees that it was stopped.
+// output's name must hold what it held before, never a part of the new
+// output that a later step would take for a whole file, the private file
+// that the run wrote must be gone, and the run must end as the
+// interruption ends a program, so that whoever started it sees that it was
+// stopped.
 
 #include "cli_fixture.hpp"
 
@@ -55,17 +57,35 @@ const std::vector<Interruption> INTERRUPTIONS = {
     {"CTRL_C", STOPPED_BY_CTRL_C}, {"CTRL_BREAK", STOPPED_BY_CTRL_C}, {"CLOSE", STOPPED_BY_CTRL_C}};
 #else
 // As a shell reports a program that a signal ended: 128 plus its number.
-// The usual three, and the Ctrl+\ of a terminal.
-const std::vector<Interruption> INTERRUPTIONS = {
-    {"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}, {"QUIT", 128 + SIGQUIT}};
+// The usual three, the Ctrl+\ of a terminal, and SIGXFSZ sent by another
+// process, which stops the run as any other signal does (the one that the
+// system sends at the file-size limit fails a write instead).
+const std::vector<Interruption> INTERRUPTIONS = {{"INT", 128 + SIGINT},
+                                                 {"TERM", 128 + SIGTERM},
+                                                 {"HUP", 128 + SIGHUP},
+                                                 {"QUIT", 128 + SIGQUIT},
+                                                 {"XFSZ", 128 + SIGXFSZ}};
 #endif
 
-TEST_F(InterruptionTest, AnInterruptionWhileWritingLeavesNoOutput)
+/// The private files that runs left in the working folder.
+std::vector<std::string> private_files_in(const std::filesystem::path& folder)
+{
+    std::vector<std::string> found;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".torvik-")) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+TEST_F(InterruptionTest, AnInterruptionWhileWritingLeavesTheOutputAsItWas)
 {
     write_file("in.nlt", long_expansion());
     for (const Interruption& interruption : INTERRUPTIONS) {
-        // Whether the run made the output or found one there, the output
-        // that it began to write is gone.
+        // Whether there was no output or yesterday's, the name holds what
+        // it held, and the file that the run began to write is gone.
         for (const bool existing : {false, true}) {
             SCOPED_TRACE(std::string(interruption.name) + (existing ? ", over an existing output" : ""));
             std::filesystem::remove(path_of("out.bin"));
@@ -77,7 +97,12 @@ TEST_F(InterruptionTest, AnInterruptionWhileWritingLeavesNoOutput)
             EXPECT_EQ(result.exit_code, interruption.exit_code);
             EXPECT_EQ(result.stdout_bytes, "");
             EXPECT_EQ(result.stderr_bytes, "");
-            EXPECT_FALSE(file_exists("out.bin"));
+            if (existing) {
+                EXPECT_EQ(read_file("out.bin"), "yesterday's output");
+            } else {
+                EXPECT_FALSE(file_exists("out.bin"));
+            }
+            EXPECT_EQ(private_files_in(path_of(".")), std::vector<std::string>());
         }
     }
 }
