@@ -453,9 +453,10 @@ bool finish_guarded()
     if (guard.in_place) {
         // Closing a copy reports what only a close reports (some network
         // file systems write back then), while the file itself stays open,
-        // and locked, until the run's end.
+        // and locked, until the run's end. A run with no descriptor to
+        // spare for the copy has written its data all the same.
         const int copy = fcntl(guard.file, F_DUPFD_CLOEXEC, 0);
-        return copy >= 0 && close_file(copy);
+        return copy < 0 || close_file(copy);
     }
     int file = -1;
     {

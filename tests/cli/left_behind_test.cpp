@@ -721,6 +721,83 @@ TEST_F(LeftBehindTest, AnOutputThatCannotBeRemovedIsLeftEmptyAndOutOfDate)
     }
 }
 
+TEST_F(LeftBehindTest, AnOutputThatTheRunMayNotReplaceIsWrittenInPlaceAndKeepsItsOwner)
+{
+    // A group-writable file of another user in a folder that the runner
+    // may write: replacing it would hand it to the runner, so it is
+    // written in place, the same file, its owner kept. A read-only file of
+    // the runner's own is refused and left as it is: the run may not write
+    // it, and never replaces it behind the user's back.
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
+    }
+    const std::string runner = std::to_string(RUNNER);
+    const std::string other = std::to_string(OTHER_USER);
+    shell("rm -rf shared && mkdir -m 777 shared && printf %s \"$0\" >shared/theirs.bin && chown " + other + ":" +
+          runner + " shared/theirs.bin && chmod 664 shared/theirs.bin && printf %s \"$0\" >shared/read-only.bin && "
+          "chown " + runner + ":" + runner + " shared/read-only.bin && chmod 444 shared/read-only.bin");
+    struct stat before {};
+    ASSERT_EQ(stat(path_of("shared/theirs.bin").c_str(), &before), 0);
+    test::ProcessOptions as_runner;
+    as_runner.user_id = RUNNER;
+    expect_success(run_program(runners_tool_, {"-q", "f", "in.bin", "shared/theirs.bin"}, as_runner), "");
+    struct stat after {};
+    ASSERT_EQ(stat(path_of("shared/theirs.bin").c_str(), &after), 0);
+    EXPECT_EQ(read_file("shared/theirs.bin"), packed_);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, static_cast<uid_t>(OTHER_USER));
+
+    expect_failure(run_program(runners_tool_, {"-q", "f", "in.bin", "shared/read-only.bin"}, as_runner),
+                   sjis::OUTPUT_NOT_CREATED);
+    EXPECT_EQ(read_file("shared/read-only.bin"), YESTERDAYS_OUTPUT);
+    EXPECT_EQ(private_files_in("shared"), std::vector<std::string>());
+}
+
+TEST_F(LeftBehindTest, TwoRunsInPlaceOnOneNameTakeTurns)
+{
+    // A run that writes in place holds a lock on the file for its whole
+    // length; a second run on the same file waits for it rather than write
+    // into it meanwhile. Held at its first text, the first run holds the
+    // lock: a second one cannot finish (timeout(1) ends it), and one left
+    // to wait writes its output whole once the first has ended.
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
+    }
+    for (const char* needed : {"/usr/bin/timeout", "/bin/sleep"}) {
+        if (!posix_file_exists(needed)) {
+            GTEST_SKIP() << "no " << needed << " here";
+        }
+    }
+    test::ProcessOptions as_runner;
+    as_runner.user_id = RUNNER;
+    as_runner.environment = {"LC_ALL=C"};
+    const std::string second = "\"" + runners_tool_ + "\" -q f in.bin ";
+    for (const Output output : {Output::LockedFolder, Output::StickyFolder}) {
+        SCOPED_TRACE(name_of(output));
+        const std::string name = prepare_output(output, [this](const std::string& line) { shell(line); });
+        shell("rm -rf status && mkdir -m 777 status");
+        // The second run's status, once it has ended: 124 if timeout ended it.
+        const std::vector<std::pair<std::string, Bytes>> waits = {
+            {"timeout 2 " + second + name + "; echo $? >status/second", "124\n"},
+            {"(" + second + name + "; echo $? >status/second) >/dev/null 2>&1 &", "0\n"},
+        };
+        for (const auto& [action, status] : waits) {
+            SCOPED_TRACE(action);
+            std::filesystem::remove(path_of("status/second"));
+            const ProcessResult result =
+                run_program(runners_held_run_, {"RESUME", action, runners_tool_, "d", "in.nlt", name}, as_runner);
+            EXPECT_EQ(result.exit_code, 0) << result.stderr_bytes;
+            EXPECT_EQ(result.stdout_bytes, expansion_stdout(3000));
+            for (int tries = 0; tries < 1000 && !file_exists("status/second"); ++tries) {
+                run_program("/bin/sleep", {"0.01"});
+            }
+            ASSERT_TRUE(file_exists("status/second"));
+            EXPECT_EQ(read_file("status/second"), status);
+            EXPECT_EQ(read_file(name), status == "0\n" ? packed_ : frbm_);
+        }
+    }
+}
+
 #endif
 
 }  // namespace
