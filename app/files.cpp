@@ -132,11 +132,13 @@ void OutputFile::finish()
 void OutputFile::keep()
 {
     if (guarded_) {
-        guarded_ = false;
-        handle_ = platform::NO_FILE;
+        // Still guarded where the output cannot take the name: the failure
+        // lets go of it through discard(), which says what was left.
         if (!platform::keep_guarded()) {
             throw ToolFailure(Failure::OutputNotCreated);
         }
+        guarded_ = false;
+        handle_ = platform::NO_FILE;
     }
 }
 

@@ -108,8 +108,11 @@ bool finish_guarded();
 
 /// The run has succeeded, every text of it written out: the private file
 /// is renamed over the output's name, and the guard is let go of. False if
-/// the name could not be replaced: then it is left as it was, and the
-/// private file is removed, as by discard_guarded.
+/// the output could not take the name: the guard is then let go of by
+/// discard_guarded, which removes the private file and says what the name
+/// holds (as it was, or on Windows, where another program that held the
+/// name kept the rename from happening and the run began to copy the
+/// output into it in place, what a failure in place leaves).
 bool keep_guarded();
 
 /// What a failed or stopped run left under the output's name.

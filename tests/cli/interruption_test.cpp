@@ -123,29 +123,29 @@ TEST_F(InterruptionTest, ASignalThatTheCallerIgnoresStaysIgnored)
 
 #ifdef _WIN32
 
-TEST_F(InterruptionTest, AnOutputHeldOpenWithoutDeleteSharingIsLeftEmptyAndOld)
+TEST_F(InterruptionTest, AnOutputHeldOpenByAnotherProgramKeepsItsOldContent)
 {
-    // An editor or a virus scanner may hold the output open without letting
-    // it be deleted: a stop then leaves it empty, dated as old as the file
-    // system keeps, and says so. This test holds it so itself.
+    // An editor or a virus scanner may hold the output open, letting it be
+    // deleted or not: a stop while the run writes its private file leaves
+    // the name as it was, and removes the private file. This test holds the
+    // output so itself.
     write_file("in.nlt", long_expansion());
-    write_file("out.bin", "yesterday's output");
-    const HANDLE holder = CreateFileW(path_of("out.bin").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const ProcessResult result =
-        run_program(INTERRUPTED_RUN_EXE, {"CTRL_C", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
-    FILETIME modified{};
-    const bool dated = GetFileTime(holder, nullptr, nullptr, &modified) != 0;
-    CloseHandle(holder);
-    EXPECT_EQ(result.exit_code, STOPPED_BY_CTRL_C);
-    EXPECT_EQ(result.stdout_bytes, "");
-    EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_NOT_REMOVED)));
-    EXPECT_EQ(read_file("out.bin"), "");
-    // Before 1980-01-03, the latest that any file system's oldest is.
-    constexpr ULONGLONG LATEST_OLDEST = 119601792000000000ULL;
-    ASSERT_TRUE(dated);
-    EXPECT_LT((ULONGLONG{modified.dwHighDateTime} << 32) | modified.dwLowDateTime, LATEST_OLDEST);
+    for (const DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                                DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        SCOPED_TRACE((sharing & FILE_SHARE_DELETE) != 0 ? "held with delete sharing" : "held without delete sharing");
+        write_file("out.bin", "yesterday's output");
+        const HANDLE holder = CreateFileW(path_of("out.bin").c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        const ProcessResult result =
+            run_program(INTERRUPTED_RUN_EXE, {"CTRL_C", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+        CloseHandle(holder);
+        EXPECT_EQ(result.exit_code, STOPPED_BY_CTRL_C);
+        EXPECT_EQ(result.stdout_bytes, "");
+        EXPECT_EQ(result.stderr_bytes, "");
+        EXPECT_EQ(read_file("out.bin"), "yesterday's output");
+        EXPECT_EQ(private_files_in(path_of(".")), std::vector<std::string>());
+    }
 }
 
 #endif
