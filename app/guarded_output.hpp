@@ -44,24 +44,23 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 
 namespace torvik::app::platform {
 
-/// A name for a private file: ".torvik-", twelve random lower-case letters
-/// and digits, ".tmp". Hidden, and made of nothing that a file system could
-/// read otherwise; 24 bytes, whatever the output's own name.
-inline std::string private_file_name()
+/// The name of a private file, from 64 random bits that the system's room
+/// draws (std::random_device would cost more than writing the output, as it
+/// asks the processor what it can do first): ".torvik-", twelve lower-case
+/// letters and digits, ".tmp". Hidden, and made of nothing that a file
+/// system could read otherwise; 24 bytes, whatever the output's own name.
+inline std::string private_file_name(std::uint64_t random_bits)
 {
     constexpr char LETTERS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     constexpr unsigned RADIX = sizeof LETTERS - 1;
-    std::random_device entropy;
-    std::uint64_t bits = (std::uint64_t{entropy()} << 32) ^ entropy();
     std::string name = ".torvik-";
     for (int i = 0; i < 12; ++i) {
-        name += LETTERS[bits % RADIX];
-        bits /= RADIX;
+        name += LETTERS[random_bits % RADIX];
+        random_bits /= RADIX;
     }
     return name + ".tmp";
 }

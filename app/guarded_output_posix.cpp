@@ -19,7 +19,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -62,11 +64,15 @@ void for_each_stop_signal(Take take)
 #endif
 }
 
-sigset_t stop_signals()
+/// The stop signals as one set, gathered once.
+const sigset_t& stop_signals()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for_each_stop_signal([&signals](int signal_number) { sigaddset(&signals, signal_number); });
+    static const sigset_t signals = [] {
+        sigset_t gathered;
+        sigemptyset(&gathered);
+        for_each_stop_signal([&gathered](int signal_number) { sigaddset(&gathered, signal_number); });
+        return gathered;
+    }();
     return signals;
 }
 
@@ -74,11 +80,7 @@ sigset_t stop_signals()
 /// changes under the handler's feet.
 class StopsHeld {
 public:
-    StopsHeld()
-    {
-        const sigset_t signals = stop_signals();
-        sigprocmask(SIG_BLOCK, &signals, &previous_);
-    }
+    StopsHeld() { sigprocmask(SIG_BLOCK, &stop_signals(), &previous_); }
     ~StopsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
     StopsHeld(const StopsHeld&) = delete;
     StopsHeld& operator=(const StopsHeld&) = delete;
@@ -272,7 +274,16 @@ bool make_private_file(mode_t mode)
 {
     constexpr int MOST_TRIES = 100;
     for (int tries = 0; tries < MOST_TRIES; ++tries) {
-        const std::string name = private_file_name();
+        std::uint64_t random_bits = 0;
+        if (getentropy(&random_bits, sizeof random_bits) != 0) {
+            // No entropy to be had: the time and the process still make
+            // the name unlikely to be taken, and a taken one is tried again.
+            struct timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            random_bits = (std::uint64_t(now.tv_nsec) << 20) ^ std::uint64_t(now.tv_sec) ^
+                          (std::uint64_t(getpid()) << 40) ^ std::uint64_t(tries);
+        }
+        const std::string name = private_file_name(random_bits);
         // Held from before the file exists until the guard knows it: a
         // stop in between would leave it behind.
         const StopsHeld held;
@@ -290,15 +301,20 @@ bool make_private_file(mode_t mode)
 }
 
 /// Gives the private file the existing output's owner, group and
-/// permission bits; false if the system will not. chown comes first: it
-/// clears the set-id bits, which the system then lets the run set only
-/// where it may.
+/// permission bits, each only where it differs; false if the system will
+/// not. chown comes first: it clears the set-id bits, which the system then
+/// lets the run set only where it may.
 bool take_over_from(const struct stat& old)
 {
     struct stat made {};
-    return fstat(guard.file, &made) == 0 &&
-           ((made.st_uid == old.st_uid && made.st_gid == old.st_gid) || fchown(guard.file, old.st_uid, old.st_gid) == 0) &&
-           fchmod(guard.file, old.st_mode & 07777) == 0;
+    if (fstat(guard.file, &made) != 0) {
+        return false;
+    }
+    const bool same_owner = made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+    if (!same_owner && fchown(guard.file, old.st_uid, old.st_gid) != 0) {
+        return false;
+    }
+    return (same_owner && (made.st_mode & 07777) == (old.st_mode & 07777)) || fchmod(guard.file, old.st_mode & 07777) == 0;
 }
 
 /// Closes what the guard holds open and guards nothing more. With the stop
@@ -389,7 +405,9 @@ FileHandle guard_output()
     // and group, so that no output changes hands by a run.
     const bool may_replace =
         !existing || (fstat(guard.existing, &old) == 0 && (geteuid() == 0 || geteuid() == old.st_uid));
-    if (guard.folder >= 0 && may_replace && make_private_file(existing ? 0600 : 0666)) {
+    // Made with the old file's permission bits, so that where the umask
+    // leaves them whole, nothing needs changing.
+    if (guard.folder >= 0 && may_replace && make_private_file(existing ? old.st_mode & 0777 : 0666)) {
         if (!existing || take_over_from(old)) {
             if (existing) {
                 close(guard.existing);
