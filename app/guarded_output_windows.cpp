@@ -19,8 +19,14 @@
 //   own; it and the run take turns at the guard, so that it never removes
 //   a file that has just taken the name, nor empties one that a write then
 //   extends again.
+// rand_s, the C runtime's way to the system's random numbers, is declared
+// only where this is set before the first header.
+#define _CRT_RAND_S
+
 #include "guarded_output.hpp"
 #include "platform_windows.hpp"
+
+#include <cstdlib>
 
 #include <cstddef>
 #include <cstdint>
@@ -167,6 +173,22 @@ void lock_for_the_run(HANDLE file)
     LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
 }
 
+/// 64 random bits from the system, for a private file's name; where it
+/// has none to give, the time and the process still make the name unlikely
+/// to be taken, and a taken one is tried again.
+std::uint64_t random_bits(int tries)
+{
+    unsigned high = 0;
+    unsigned low = 0;
+    if (rand_s(&high) == 0 && rand_s(&low) == 0) {
+        return (std::uint64_t{high} << 32) | low;
+    }
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint64_t>(now.QuadPart) ^ (std::uint64_t{GetCurrentProcessId()} << 40) ^
+           static_cast<std::uint64_t>(tries);
+}
+
 /// The long form of `name` split into its folder and its last name.
 std::pair<std::wstring, std::wstring> folder_and_name(const std::wstring& name)
 {
@@ -187,7 +209,7 @@ HANDLE make_private_file()
     constexpr DWORD ACCESS = GENERIC_READ | GENERIC_WRITE | DELETE;
     const std::wstring folder = folder_and_name(guard.name).first + L'\\';
     for (int tries = 0; tries < MOST_TRIES; ++tries) {
-        const std::string private_name = private_file_name();  // ASCII alone
+        const std::string private_name = private_file_name(random_bits(tries));  // ASCII alone
         const std::wstring path = folder + std::wstring(private_name.begin(), private_name.end());
         // Held from before the file exists until the guard knows it: a
         // console event in between would leave it behind.
