@@ -131,6 +131,25 @@ void close_guard()
     guard = Guard{};
 }
 
+DWORD WINAPI write_unremoved_note(LPVOID)
+{
+    unremoved_note();
+    return 0;
+}
+
+/// Says that a stop left an output written in place, on a thread of its
+/// own, waited for a moment at most: a full pipe or a console held by a
+/// selection would otherwise hold the stop up.
+void note_unremoved_briefly()
+{
+    constexpr DWORD MOMENT_MS = 100;
+    const HANDLE writer = CreateThread(nullptr, 0, write_unremoved_note, nullptr, 0, nullptr);
+    if (writer != nullptr) {
+        WaitForSingleObject(writer, MOMENT_MS);
+        CloseHandle(writer);
+    }
+}
+
 BOOL WINAPI on_console_event(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
@@ -139,7 +158,7 @@ BOOL WINAPI on_console_event(DWORD event)
     }
     AcquireSRWLockExclusive(&guard_lock);
     if (undo() == Discarded::LeftInPlace && unremoved_note != nullptr) {
-        unremoved_note();
+        note_unremoved_briefly();
     }
     // Ended here, with the status that Ctrl+C gives, rather than by the
     // system's default handler, which not every Windows ends with it. The
