@@ -1,29 +1,27 @@
 // The guarded output on POSIX systems, and the answer to signals that stop
-// the run. What it guarantees, beside what guarded_output.hpp promises:
+// the run. Beside what guarded_output.hpp promises:
 // - the folder of the final file is found link by link, each target looked
 //   up from the folder of the link that names it, and held open: the
 //   private file is made, renamed and removed relative to it, however long
-//   the path to it and even if it is renamed meanwhile;
-// - every signal that would end the process, and that the caller left at
-//   its default action, removes the private file (or empties and dates an
-//   output written in place) before the process ends by that signal; one
-//   that the caller ignores (nohup) or handles (a program that embeds the
-//   files layer, such as a fuzzing engine with its SIGALRM) is left to it;
-// - SIGXFSZ that the kernel sends at the file-size limit makes the write
-//   fail, as a full disk does; one sent by another process stops the run;
-// - the handler sees the guard whole, never halfway through a change: every
-//   change that it reads is made with the stop signals blocked, and it uses
-//   async-signal-safe calls alone.
+//   the path to it, and even if it is renamed meanwhile;
+// - every signal that ends a process by default and that the caller left
+//   so removes the private file (or empties and dates an output written in
+//   place) before the process ends by that signal; one that the caller
+//   ignores (nohup) or handles (a program that embeds the files layer, as a
+//   fuzzing engine does with SIGALRM) stays the caller's;
+// - SIGXFSZ from the file-size limit fails the write, as a full disk does;
+//   one sent by another process stops the run;
+// - the handler sees the guard whole: what it reads changes only with the
+//   stop signals held, and it makes async-signal-safe calls alone.
 #include "guarded_output.hpp"
 #include "platform_posix.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -34,11 +32,8 @@ namespace torvik::app::platform {
 
 namespace {
 
-using posix::same_identity;
-
-/// Calls `take` with every signal that ends a process by default but
-/// SIGKILL and SIGSTOP, which no program can catch, real-time ones
-/// included.
+/// Calls `take` with every signal that ends a process by default, real-time
+/// ones included, but SIGKILL and SIGSTOP, which no program can catch.
 template <typename Take>
 void for_each_stop_signal(Take take)
 {
@@ -64,7 +59,6 @@ void for_each_stop_signal(Take take)
 #endif
 }
 
-/// The stop signals as one set, gathered once.
 const sigset_t& stop_signals()
 {
     static const sigset_t signals = [] {
@@ -76,8 +70,7 @@ const sigset_t& stop_signals()
     return signals;
 }
 
-/// The stop signals wait while it lives, so that the guard below never
-/// changes under the handler's feet.
+/// The stop signals wait while it lives.
 class StopsHeld {
 public:
     StopsHeld() { sigprocmask(SIG_BLOCK, &stop_signals(), &previous_); }
@@ -89,31 +82,29 @@ private:
     sigset_t previous_;
 };
 
-constexpr std::size_t PRIVATE_NAME_ROOM = 32;  // private_file_name's 24 bytes and the end
-
 // The guarded output. What the handler reads (`folder`, `file`,
-// `private_name`, `in_place`, `writing`) changes only while the stop
-// signals are held.
+// `private_name`, `in_place`, `writing`) changes only with the stop
+// signals held.
 struct Guard {
-    int folder = -1;     // the folder of the final name, open; -1 where it could not be found
-    std::string name;    // the final name in that folder
-    int existing = -1;   // the regular file under the name, as the run found it; -1 for none
-    int file = -1;       // what the data goes to until it is closed: the private file, or `existing`
-    char private_name[PRIVATE_NAME_ROOM] = {};  // the private file in `folder`; empty for none
-    bool in_place = false;  // the data goes to `existing`, under its own name
-    bool writing = false;   // in place: writing has begun, and a failure empties it
+    int folder = -1;          // the folder of the final name, open; -1 where it is not known
+    std::string name;         // the final name in that folder
+    int existing = -1;        // the regular file under the name, as the run found it; -1 for none
+    int file = -1;            // what the data goes to until it is closed: the private file, or `existing`
+    char private_name[32] = {};  // the private file in `folder` (24 bytes); empty for none
+    bool in_place = false;    // the data goes to `existing`, under its own name
+    bool writing = false;     // in place: writing has begun, and a failure empties it
 };
 Guard guard;
 
 // Told when a stop leaves an output written in place; from the handler.
 UnremovedNote unremoved_note = nullptr;
 
-/// What a failed or stopped run does to the output: removes the private
-/// file, or empties an output written in place and then dates it
-/// 1970-01-01, or the oldest time that its file system keeps if that is
-/// later, so that make takes it for out of date. Only the file's owner may
-/// set its time, and a file that cannot be emptied (made append-only or
-/// immutable meanwhile) is left as the system keeps it. Async-signal-safe.
+/// What a failed or stopped run does: removes the private file, or empties
+/// an output written in place and then dates it 1970-01-01 (or the oldest
+/// time that its file system keeps), so that make takes it for out of
+/// date. Only the file's owner may set its time; a file that cannot be
+/// emptied (made append-only meanwhile) keeps what the system left in it,
+/// and its time. Async-signal-safe.
 Discarded undo()
 {
     if (guard.private_name[0] != '\0') {
@@ -131,30 +122,24 @@ Discarded undo()
     return Discarded::LeftInPlace;
 }
 
-/// Whether a signal came from another process (kill, sigqueue). Linux
-/// sends SIGXFSZ at the file-size limit as if by kill, from the process
-/// that met the limit: from the run itself.
-bool sent_by_another_process(const siginfo_t* info)
-{
-    return (info->si_code == SI_USER || info->si_code == SI_QUEUE) && info->si_pid != getpid();
-}
-
-/// Undoes the output, then ends the process by the signal's own default
-/// action, so that whoever started the run sees it ended by that signal (a
-/// shell reports 128 plus its number). The other stop signals and SIGTTOU
-/// wait meanwhile: a note on a terminal that the run writes from the
-/// background is then written rather than stopping it.
+/// Undoes the output, then ends the process by the signal's default action,
+/// so that whoever started the run sees it ended by that signal (a shell
+/// reports 128 plus its number). The other stop signals wait meanwhile, and
+/// SIGTTOU, so that a note to a terminal that the run writes from the
+/// background is written, not stopped.
 void on_stop_signal(int signal_number, siginfo_t* info, void*)
 {
-    if (signal_number == SIGXFSZ && !sent_by_another_process(info)) {
-        return;  // the file-size limit: the write that met it fails with EFBIG
+    // Linux sends SIGXFSZ at the file-size limit as if by kill from the
+    // run itself; the write that met the limit then fails with EFBIG.
+    const bool from_another_process = (info->si_code == SI_USER || info->si_code == SI_QUEUE) && info->si_pid != getpid();
+    if (signal_number == SIGXFSZ && !from_another_process) {
+        return;
     }
     if (undo() == Discarded::LeftInPlace && unremoved_note != nullptr) {
         unremoved_note();
     }
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, nullptr);
     sigset_t this_signal;
     sigemptyset(&this_signal);
@@ -163,12 +148,10 @@ void on_stop_signal(int signal_number, siginfo_t* info, void*)
     raise(signal_number);
 }
 
-/// Sets up the answer to stops from outside, once, before any output is
-/// opened, with the stop signals held: every stop signal that is at its
-/// default action is taken by on_stop_signal. Each costs one call that sets
-/// the handler and returns the caller's action, and a second only where
-/// that was not the default; a signal that comes in between waits, and is
-/// then dealt with as the caller wanted.
+/// Sets up the answer to stops, once, before any output is opened: every
+/// stop signal still at its default action is taken by on_stop_signal. A
+/// signal set otherwise is given back its action at once, the stop signals
+/// held meanwhile.
 void prepare_for_stops()
 {
     static const bool prepared = [] {
@@ -209,48 +192,28 @@ std::pair<std::string, std::string> folder_and_name(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-/// What the symbolic link `name` in `folder` holds; nothing if it cannot
-/// be read.
-std::optional<std::string> link_target(int folder, const std::string& name, off_t size_hint)
-{
-    std::string target(static_cast<std::size_t>(size_hint > 0 ? size_hint : 255) + 1, '\0');
-    for (;;) {
-        const ssize_t length = readlinkat(folder, name.c_str(), target.data(), target.size());
-        if (length < 0) {
-            return std::nullopt;
-        }
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            return target;
-        }
-        target.resize(target.size() * 2);  // the link grew since it was looked at
-    }
-}
-
 /// Finds the folder and the name of the file that `path` leads to, or
 /// would lead to once made, following symbolic links as opening does, and
-/// opens that folder into guard.folder. Nothing is opened if it cannot be
-/// found, or the name there is none that a file can have.
+/// opens that folder as guard.folder; leaves it -1 if it cannot be found,
+/// or the name there is none that a file can have.
 void locate(const std::filesystem::path& path)
 {
-    // As many links as the system itself follows in one lookup.
-    constexpr int MOST_LINKS = 40;
+    constexpr int MOST_LINKS = 40;  // as many as the system follows in one lookup
     auto [folder_path, last] = folder_and_name(path.native());
     int at = open(folder_path.c_str(), FOLDER_FLAGS);
+    std::string target(PATH_MAX, '\0');  // no link holds more
     for (int links = 0; at >= 0 && links <= MOST_LINKS && !last.empty() && last != "." && last != ".."; ++links) {
-        struct stat named {};
-        const bool found = fstatat(at, last.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
-        if (found ? !S_ISLNK(named.st_mode) : errno == ENOENT) {
+        const ssize_t length = readlinkat(at, last.c_str(), target.data(), target.size());
+        if (length < 0 && (errno == EINVAL || errno == ENOENT)) {  // no link: a file, or nothing yet
             guard.folder = at;
             guard.name = std::move(last);
             return;
         }
-        const std::optional<std::string> target = found ? link_target(at, last, named.st_size) : std::nullopt;
-        if (!target || target->empty()) {
+        if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
             break;
         }
-        auto [target_folder, target_name] = folder_and_name(*target);
-        const int next = openat((*target)[0] == '/' ? AT_FDCWD : at, target_folder.c_str(), FOLDER_FLAGS);
+        auto [target_folder, target_name] = folder_and_name(target.substr(0, static_cast<std::size_t>(length)));
+        const int next = openat(target[0] == '/' ? AT_FDCWD : at, target_folder.c_str(), FOLDER_FLAGS);
         close(at);
         at = next;
         last = std::move(target_name);
@@ -260,32 +223,18 @@ void locate(const std::filesystem::path& path)
     }
 }
 
-/// Whether `name` in `folder` is the very file of `info`, not a link to it.
-bool names_the_file(int folder, const std::string& name, const struct stat& info)
-{
-    struct stat named {};
-    return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_identity(named, info);
-}
-
-/// Makes the private file in the output's folder, exclusively, with
-/// another random name after a collision; false, with nothing made, if
-/// the folder takes no new file.
+/// Makes the private file in the output's folder, exclusively, under
+/// another random name after a collision; false, with nothing made, if the
+/// folder takes no new file or the system gives no random bits.
 bool make_private_file(mode_t mode)
 {
-    constexpr int MOST_TRIES = 100;
-    for (int tries = 0; tries < MOST_TRIES; ++tries) {
+    for (int tries = 0; tries < 100; ++tries) {
         std::uint64_t random_bits = 0;
         if (getentropy(&random_bits, sizeof random_bits) != 0) {
-            // No entropy to be had: the time and the process still make
-            // the name unlikely to be taken, and a taken one is tried again.
-            struct timespec now {};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            random_bits = (std::uint64_t(now.tv_nsec) << 20) ^ std::uint64_t(now.tv_sec) ^
-                          (std::uint64_t(getpid()) << 40) ^ std::uint64_t(tries);
+            return false;
         }
         const std::string name = private_file_name(random_bits);
-        // Held from before the file exists until the guard knows it: a
-        // stop in between would leave it behind.
+        // Held from before the file exists until the guard knows it.
         const StopsHeld held;
         const int made = openat(guard.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
         if (made >= 0) {
@@ -300,10 +249,10 @@ bool make_private_file(mode_t mode)
     return false;
 }
 
-/// Gives the private file the existing output's owner, group and
-/// permission bits, each only where it differs; false if the system will
-/// not. chown comes first: it clears the set-id bits, which the system then
-/// lets the run set only where it may.
+/// Gives the private file the old output's owner, group and permission
+/// bits where they differ; false if the system will not. chown comes
+/// first: it clears the set-id bits, which fchmod then sets only where the
+/// system lets the run.
 bool take_over_from(const struct stat& old)
 {
     struct stat made {};
@@ -311,16 +260,23 @@ bool take_over_from(const struct stat& old)
         return false;
     }
     const bool same_owner = made.st_uid == old.st_uid && made.st_gid == old.st_gid;
-    if (!same_owner && fchown(guard.file, old.st_uid, old.st_gid) != 0) {
-        return false;
-    }
-    return (same_owner && (made.st_mode & 07777) == (old.st_mode & 07777)) || fchmod(guard.file, old.st_mode & 07777) == 0;
+    return (same_owner || fchown(guard.file, old.st_uid, old.st_gid) == 0) &&
+           ((same_owner && made.st_mode == old.st_mode) || fchmod(guard.file, old.st_mode & 07777) == 0);
 }
 
-/// Closes what the guard holds open and guards nothing more. With the stop
-/// signals held.
-void close_guard()
+/// The one release of keeping and discarding: kept, the private file takes
+/// the name; discarded, or where that rename fails, the output is undone as
+/// a stop undoes it. Then everything the guard holds is closed. Whether the
+/// run's output is under the name now, and what was left there otherwise.
+std::pair<bool, Discarded> release(bool keep)
 {
+    const StopsHeld held;
+    const bool kept = keep && (guard.private_name[0] == '\0' ||
+                               renameat(guard.folder, guard.private_name, guard.folder, guard.name.c_str()) == 0);
+    if (kept) {
+        guard.private_name[0] = '\0';
+    }
+    const Discarded left = kept ? Discarded::Untouched : undo();
     // In place, the file and the existing one are one descriptor.
     for (const int open_one : {guard.file == guard.existing ? -1 : guard.file, guard.existing, guard.folder}) {
         if (open_one >= 0) {
@@ -328,34 +284,7 @@ void close_guard()
         }
     }
     guard = Guard{};
-}
-
-/// Lets go of the guarded output, keeping or discarding what the run
-/// wrote: kept, the private file takes the name; discarded, or where that
-/// rename fails, it is removed as a stop removes it. Whether the run's
-/// output is now under the name, and what was left there otherwise.
-std::pair<bool, Discarded> release(bool keep)
-{
-    const StopsHeld held;
-    bool kept = false;
-    if (keep) {
-        kept = guard.private_name[0] == '\0' ||
-               renameat(guard.folder, guard.private_name, guard.folder, guard.name.c_str()) == 0;
-        if (kept) {
-            guard.private_name[0] = '\0';
-        }
-    }
-    const Discarded left = kept ? Discarded::Untouched : undo();
-    close_guard();
     return {kept, left};
-}
-
-/// Whether `path` leads to a FIFO; a FIFO that no one reads refuses a
-/// writer that will not wait.
-bool leads_to_fifo(const std::filesystem::path& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 }  // namespace
@@ -364,22 +293,21 @@ OpenedOutput open_output(const std::filesystem::path& path)
 {
     prepare_for_stops();
     OpenedOutput opened;
-    // Neither made nor emptied here; without waiting for a FIFO's reader.
+    // Neither made nor emptied here, and without waiting for a FIFO's reader.
     const int existing = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
     if (existing < 0) {
-        if (errno == ENOENT) {
+        const int error = errno;
+        if (error == ENOENT) {
             locate(path);
             opened.missing = guard.folder >= 0;
-        } else {
-            // ENXIO: a FIFO that no one reads yet. Its reader may well come
-            // after the run has started; the run waits for it once writing
-            // begins, not now, so that a run that will be refused says so
-            // at once rather than waiting for a reader first.
-            opened.awaits_reader = errno == ENXIO && leads_to_fifo(path);
         }
+        // ENXIO: a FIFO that no one reads yet. Its reader may well come
+        // later; the run waits for it once writing begins, so that a run
+        // that will be refused says so at once.
+        opened.awaits_reader = error == ENXIO && stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
         return opened;
     }
-    struct stat info {};
     if (!posix::wait_from_now_on(existing) || fstat(existing, &info) != 0) {
         close(existing);
         return opened;
@@ -389,8 +317,12 @@ OpenedOutput open_output(const std::filesystem::path& path)
     if (opened.regular) {
         guard.existing = existing;
         locate(path);
-        if (guard.folder >= 0 && !names_the_file(guard.folder, guard.name, info)) {
-            close(guard.folder);  // changed meanwhile: where it lies is not known, so it is written in place
+        // A name that no longer leads to the file opened, changed meanwhile,
+        // tells nothing of where the file lies: it is written in place.
+        struct stat named {};
+        if (guard.folder >= 0 && (fstatat(guard.folder, guard.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                                  !posix::same_identity(named, info))) {
+            close(guard.folder);
             guard.folder = -1;
         }
     }
@@ -401,30 +333,28 @@ FileHandle guard_output()
 {
     struct stat old {};
     const bool existing = guard.existing >= 0;
-    // Only the owner, or root, can give the new file the old one's owner
-    // and group, so that no output changes hands by a run.
+    // Only the owner, or root, can give the new file the old one's owner and
+    // group: no output changes hands by a run. Made with the old permission
+    // bits, where the umask leaves them whole nothing needs changing.
     const bool may_replace =
         !existing || (fstat(guard.existing, &old) == 0 && (geteuid() == 0 || geteuid() == old.st_uid));
-    // Made with the old file's permission bits, so that where the umask
-    // leaves them whole, nothing needs changing.
     if (guard.folder >= 0 && may_replace && make_private_file(existing ? old.st_mode & 0777 : 0666)) {
-        if (!existing || take_over_from(old)) {
-            if (existing) {
-                close(guard.existing);
-                guard.existing = -1;
-            }
+        if (!existing) {
+            return guard.file;
+        }
+        if (take_over_from(old)) {
+            close(std::exchange(guard.existing, -1));
             return guard.file;
         }
         const StopsHeld held;
-        static_cast<void>(undo());
-        close(guard.file);
-        guard.file = -1;
+        undo();
+        close(std::exchange(guard.file, -1));
     }
     if (!existing) {
         release(false);
         return NO_FILE;
     }
-    // In place. Another run of the tool writing this file in place holds
+    // In place. Another run of the tool that writes this file in place holds
     // the lock until its end, and this one waits for it; other programs may
     // ignore the lock, and a file system without locks goes on without.
     while (flock(guard.existing, LOCK_EX) != 0 && errno == EINTR) {
@@ -437,7 +367,6 @@ FileHandle guard_output()
 
 FileHandle open_awaited_reader(const std::filesystem::path& path)
 {
-    // A FIFO is never guarded.
     const int output = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat info {};
     if (output >= 0 && (fstat(output, &info) != 0 || !S_ISFIFO(info.st_mode))) {
@@ -459,9 +388,8 @@ bool begin_writing_guarded()
         return true;  // a private file is empty from its making
     }
     {
-        // Marked first: a stop from here on empties the file.
         const StopsHeld held;
-        guard.writing = true;
+        guard.writing = true;  // first: a stop from now on empties the file
     }
     return ftruncate(guard.file, 0) == 0;
 }
@@ -470,18 +398,14 @@ bool finish_guarded()
 {
     if (guard.in_place) {
         // Closing a copy reports what only a close reports (some network
-        // file systems write back then), while the file itself stays open,
-        // and locked, until the run's end. A run with no descriptor to
-        // spare for the copy has written its data all the same.
+        // file systems write back then); the file itself stays open, and
+        // locked, to the run's end. With no descriptor to spare for the
+        // copy, the data is written all the same.
         const int copy = fcntl(guard.file, F_DUPFD_CLOEXEC, 0);
         return copy < 0 || close_file(copy);
     }
-    int file = -1;
-    {
-        const StopsHeld held;
-        std::swap(file, guard.file);
-    }
-    return close_file(file);
+    const StopsHeld held;
+    return close_file(std::exchange(guard.file, -1));
 }
 
 bool keep_guarded()
