@@ -80,35 +80,35 @@ protected:
 // Longer than the new output, so that what is left of it would show.
 const Bytes OLD_OUTPUT(20000, 'o');
 
-TEST_F(HeldOutputTest, AHolderThatLetsTheFileBeWrittenSeesTheWholeNewOutput)
+TEST_F(HeldOutputTest, AHolderSeesTheWholeNewOutputOrTheOldOne)
 {
-    for (const DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
-                                DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
-        SCOPED_TRACE((sharing & FILE_SHARE_DELETE) != 0 ? "with delete sharing" : "without delete sharing");
+    struct Holder {
+        const char* name;
+        DWORD sharing;
+        bool writable;  // the run may write the file: it gets the new output
+    };
+    // A holder that bars writing bars replacing too, whether it lets the
+    // file be deleted or not.
+    const Holder holders[] = {
+        {"writing shared", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"writing and deleting shared", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"reading shared alone", FILE_SHARE_READ, false},
+        {"reading and deleting shared", FILE_SHARE_READ | FILE_SHARE_DELETE, false},
+    };
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.name);
         write_file("out.nlt", OLD_OUTPUT);
-        const HANDLE holder = hold("out.nlt", sharing);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        const HANDLE held = hold("out.nlt", holder.sharing);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
         const ProcessResult result = run_tool("f", "in.bin", "out.nlt");
-        CloseHandle(holder);
-        expect_reference_run(result);
-        EXPECT_EQ(read_file("out.nlt"), packed_);
-        EXPECT_EQ(files_here(), (std::vector<std::string>{"in.bin", "out.nlt"}));
-    }
-}
-
-TEST_F(HeldOutputTest, AHolderThatBarsWritingKeepsTheOutputAsItWas)
-{
-    // With or without letting the file be deleted: the run may not write
-    // it, so it may not replace it either.
-    for (const DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}}) {
-        SCOPED_TRACE((sharing & FILE_SHARE_DELETE) != 0 ? "with delete sharing" : "without delete sharing");
-        write_file("out.nlt", OLD_OUTPUT);
-        const HANDLE holder = hold("out.nlt", sharing);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-        const ProcessResult result = run_tool("f", "in.bin", "out.nlt");
-        CloseHandle(holder);
-        expect_failure(result, sjis::OUTPUT_NOT_CREATED);
-        EXPECT_EQ(read_file("out.nlt"), OLD_OUTPUT);
+        CloseHandle(held);
+        if (holder.writable) {
+            expect_reference_run(result);
+            EXPECT_EQ(read_file("out.nlt"), packed_);
+        } else {
+            expect_failure(result, sjis::OUTPUT_NOT_CREATED);
+            EXPECT_EQ(read_file("out.nlt"), OLD_OUTPUT);
+        }
         EXPECT_EQ(files_here(), (std::vector<std::string>{"in.bin", "out.nlt"}));
     }
 }
