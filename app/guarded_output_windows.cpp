@@ -5,12 +5,12 @@
 //   run alone, and renamed over that file's name through its own handle,
 //   replacing what is there;
 // - another program that holds the name open keeps the rename from
-//   happening (on Windows while it does not let the file be deleted, under
-//   Wine whatever it lets), though the run's data is whole by then: the run
-//   then copies its private file into the name in place, under the rules
-//   of writing in place, and removes the private file. One that holds the
-//   name without letting it be written keeps it as it was, and the run
-//   fails;
+//   happening (on Windows at least while it does not let the file be
+//   deleted, under Wine whatever it lets), though the run's data is whole
+//   by then: the run then copies its private file into the name in place,
+//   under the rules of writing in place, and removes the private file. One
+//   that holds the name without letting it be written keeps it as it was,
+//   and the run fails;
 // - the new file takes the old one's hidden, system and indexing
 //   attributes; its access rights are those that its folder gives;
 // - Ctrl+C, Ctrl+Break and closing the console remove the private file
@@ -19,6 +19,7 @@
 //   own; it and the run take turns at the guard, so that it never removes
 //   a file that has just taken the name, nor empties one that a write then
 //   extends again.
+
 // rand_s, the C runtime's way to the system's random numbers, is declared
 // only where this is set before the first header.
 #define _CRT_RAND_S
@@ -26,10 +27,9 @@
 #include "guarded_output.hpp"
 #include "platform_windows.hpp"
 
-#include <cstdlib>
-
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
