@@ -30,7 +30,8 @@
 // - an output that is not a regular file (a FIFO, a terminal, a device) is
 //   none of this room's: the caller writes it directly, as it is.
 // What no program can catch (SIGKILL, TerminateProcess, a power cut)
-// leaves the private file behind, never a part of an output under its name.
+// leaves the private file behind, never a part of an output under its name
+// (but for one written in place, which it leaves as far as it got).
 //
 // A process guards one output at a time, from open_output until it is kept
 // or discarded; stops from outside (signals on POSIX, console events on
