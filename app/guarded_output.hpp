@@ -1,8 +1,8 @@
 // The output of a run, guarded: a build trusts a file that is there and
 // newer than its input, so the output's name holds either what it held
-// before the run or the run's whole new output, never a part of one, and a
-// run never removes or empties a file that it did not write. What it
-// guarantees:
+// before the run or the run's whole new output, never a part of one (but
+// for an output written in place, below), and a run never removes or
+// empties a file that it did not write. What it guarantees:
 // - a regular output is written under a private name in the folder of the
 //   final file (the folder that symbolic links lead to, so that a link
 //   keeps pointing at the new content): ".torvik-", twelve random
@@ -18,19 +18,20 @@
 //   keep the old content too;
 // - the new file takes the old one's permission bits (set-id bits only
 //   where the run may set them), owner and group; ACLs and extended
-//   attributes do not carry over. Where the run cannot give it the old
-//   owner and group, may not make a file in that folder, or may not
-//   replace the name (a folder without write permission, another user's
-//   file in a sticky folder), the output is written in place instead,
-//   under its own name, known before the first byte is written: a failed
-//   or stopped run then empties it and dates it as old as the file system
-//   keeps, where the system lets it, and never removes it. Two runs in
-//   place on one name take turns by an advisory lock on the file, which
-//   other programs may ignore;
+//   attributes do not carry over. Where the run may not make a file in
+//   that folder (no write permission), or cannot give a new one the old
+//   owner and group (another user's file, in a sticky folder or not), the
+//   output is written in place instead, under its own name, as is known
+//   before the first byte is written: a failed or stopped run then empties
+//   it and dates it as old as the file system keeps, each where the system
+//   lets it, and never removes it. Two runs in place on one name take
+//   turns by an advisory lock on the file, which other programs may
+//   ignore;
 // - an output that is not a regular file (a FIFO, a terminal, a device) is
 //   none of this room's: the caller writes it directly, as it is.
 // What no program can catch (SIGKILL, TerminateProcess, a power cut)
-// leaves the private file behind, never a part of an output under its name.
+// leaves the private file behind, never a part of an output under its name
+// (but for one written in place, which it leaves as far as it got).
 //
 // A process guards one output at a time, from open_output until it is kept
 // or discarded; stops from outside (signals on POSIX, console events on
@@ -49,10 +50,11 @@
 namespace torvik::app::platform {
 
 /// The name of a private file, from 64 random bits that the system's room
-/// draws (std::random_device would cost more than writing the output, as it
-/// asks the processor what it can do first): ".torvik-", twelve lower-case
-/// letters and digits, ".tmp". Hidden, and made of nothing that a file
-/// system could read otherwise; 24 bytes, whatever the output's own name.
+/// draws (std::random_device, which first asks the processor what it can
+/// do, costs more in a virtual machine than writing a small output):
+/// ".torvik-", twelve lower-case letters and digits, ".tmp". Hidden, and
+/// made of nothing that a file system could read otherwise; 24 bytes,
+/// whatever the output's own name.
 inline std::string private_file_name(std::uint64_t random_bits)
 {
     constexpr char LETTERS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -122,9 +124,9 @@ enum class Discarded {
 };
 
 /// The run has failed, or the output turned out not to be the run's to
-/// write: the private file is removed, an output written in place is
-/// emptied and dated, and the guard is let go of. Keeping and discarding
-/// share this release.
+/// write: the private file is removed, an output that writing in place had
+/// begun on is emptied and dated, and the guard is let go of. Keeping and
+/// discarding share one release.
 Discarded discard_guarded();
 
 /// What a stop from outside calls when it leaves an output written in

@@ -5,7 +5,7 @@
 //
 //   interrupted_run EVENT OUTPUT PROGRAM [ARGUMENT...]
 //
-// EVENT on POSIX: INT, TERM, HUP, QUIT or XFSZ, the signal sent; or IGNORED_HUP, which
+// EVENT on POSIX: INT, TERM, HUP, QUIT, XFSZ or KILL, the signal sent; or IGNORED_HUP, which
 // starts the program with SIGHUP ignored, as nohup does, and then sends it
 // SIGHUP. On Windows: CTRL_C, CTRL_BREAK or CLOSE, the console event, which
 // is delivered as Windows itself delivers it, on a new thread in the
@@ -158,6 +158,8 @@ int main(int argc, char** argv)
         signal_number = SIGQUIT;
     } else if (event_name == "XFSZ") {
         signal_number = SIGXFSZ;
+    } else if (event_name == "KILL") {
+        signal_number = SIGKILL;
     } else {
         return NOT_RUN;
     }

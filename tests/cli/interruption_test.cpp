@@ -107,6 +107,31 @@ TEST_F(InterruptionTest, AnInterruptionWhileWritingLeavesTheOutputAsItWas)
     }
 }
 
+#ifndef _WIN32
+
+TEST_F(InterruptionTest, SigkillLeavesTheOutputAsItWasAndOnlyAPrivateFileOfTheDocumentedName)
+{
+    // No program can catch SIGKILL: the run's private file stays, under the
+    // name that the documentation gives so that a user can delete it, and
+    // the output's name still holds yesterday's output.
+    write_file("in.nlt", long_expansion());
+    write_file("out.bin", "yesterday's output");
+    const ProcessResult result =
+        run_program(INTERRUPTED_RUN_EXE, {"KILL", "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
+    EXPECT_EQ(result.exit_code, 128 + SIGKILL);
+    EXPECT_EQ(read_file("out.bin"), "yesterday's output");
+    const std::vector<std::string> left = private_files_in(path_of("."));
+    ASSERT_EQ(left.size(), 1U);
+    const std::string& name = left[0];
+    EXPECT_EQ(name.size(), 24U) << name;
+    EXPECT_TRUE(name.starts_with(".torvik-") && name.ends_with(".tmp")) << name;
+    EXPECT_EQ(name.substr(8, 12).find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+        << name;
+    EXPECT_GT(std::filesystem::file_size(path_of(name)), 0U);
+}
+
+#endif
+
 TEST_F(InterruptionTest, ASignalThatTheCallerIgnoresStaysIgnored)
 {
     // nohup starts a program with SIGHUP ignored so that it runs on after

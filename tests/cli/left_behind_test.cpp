@@ -641,6 +641,12 @@ TEST_F(LeftBehindTest, ARunChangesTheNameOnlyOnceItHasSucceededAndTouchesNoOther
         // as it is, and the run fails after all.
         {"a folder put under the name, let go on", "", "mkdir out.bin && printf kept >out.bin/kept", "RESUME", 1, true,
          not_created, "out.bin", {{"out.bin/kept", "kept"}}},
+        // A link that leads nowhere, and another's file made where it leads:
+        // a run that fails leaves that file be.
+        {"another's file made where a link leads, terminal gone", "ln -s target.bin out.bin", "printf theirs >target.bin",
+         "HANGUP", 1, false, failed, "out.bin", {{"target.bin", "theirs"}}},
+        {"another's file made where a link leads, let go on", "ln -s target.bin out.bin", "printf theirs >target.bin",
+         "RESUME", 0, true, "", "out.bin", {{"target.bin", written}}},
         // The folder that holds it, renamed: the private file is still the
         // run's, and its output lands in that folder.
         {"its folder renamed, Ctrl+C", "", "mv sub moved", "INT", 128 + SIGINT, false, "", "sub/out.bin",
@@ -654,7 +660,7 @@ TEST_F(LeftBehindTest, ARunChangesTheNameOnlyOnceItHasSucceededAndTouchesNoOther
     options.environment = {"LC_ALL=C"};  // the texts on the terminal as Shift_JIS
     for (const Meanwhile& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(run_program(SHELL, {"-c", "rm -rf out.bin other.bin moved.bin sub moved && mkdir sub && " +
+        ASSERT_EQ(run_program(SHELL, {"-c", "rm -rf out.bin other.bin moved.bin target.bin sub moved && mkdir sub && " +
                                                 (c.before.empty() ? ":" : c.before)})
                       .exit_code,
                   0);
@@ -673,7 +679,62 @@ TEST_F(LeftBehindTest, ARunChangesTheNameOnlyOnceItHasSucceededAndTouchesNoOther
         for (const char* folder : {".", "sub", "moved"}) {
             EXPECT_EQ(private_files_in(folder), std::vector<std::string>()) << "in " << folder;
         }
+        if (c.before.starts_with("ln -s")) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path_of("out.bin")));
+        }
     }
+}
+
+TEST_F(LeftBehindTest, WhatTheSystemRefusesAtTheEndIsSaidAsItHappened)
+{
+    // Attributes that even the file's owner cannot override, set while a
+    // run is held at its first text: an immutable name cannot be replaced,
+    // so the run fails after its texts and the name keeps its old content;
+    // an append-only file written in place cannot be emptied, so a failed
+    // run leaves it as the system keeps it, undated, and says only that it
+    // could not remove it.
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
+    }
+    for (const char* needed : {"/usr/bin/chattr", "/usr/bin/setpriv"}) {
+        if (!posix_file_exists(needed)) {
+            GTEST_SKIP() << "no " << needed << " here";
+        }
+    }
+    write_file("probe", "");
+    if (run_program("/usr/bin/chattr", {"+i", "probe"}).exit_code != 0) {
+        GTEST_SKIP() << "the file system here keeps no immutable attribute";
+    }
+    ASSERT_EQ(run_program("/usr/bin/chattr", {"-i", "probe"}).exit_code, 0);
+    test::ProcessOptions options;
+    options.environment = {"LC_ALL=C"};
+
+    write_file("out.bin", YESTERDAYS_OUTPUT);
+    const ProcessResult replaced =
+        run_program(HELD_RUN_EXE, {"RESUME", "chattr +i out.bin", tool_path(), "d", "in.nlt", "out.bin"}, options);
+    EXPECT_EQ(run_program("/usr/bin/chattr", {"-i", "out.bin"}).exit_code, 0);
+    EXPECT_EQ(replaced.exit_code, 1);
+    EXPECT_EQ(replaced.stdout_bytes, expansion_stdout(3000));
+    EXPECT_EQ(replaced.stderr_bytes, error_output(sjis::OUTPUT_NOT_CREATED));
+    EXPECT_EQ(read_file("out.bin"), YESTERDAYS_OUTPUT);
+    EXPECT_EQ(private_files_in("."), std::vector<std::string>());
+
+    // The runner's file in a folder that it may not write: in place.
+    const std::string name = prepare_output(Output::LockedFolder, [this](const std::string& line) { shell(line); });
+    const std::string runner = std::to_string(RUNNER);
+    const ProcessResult in_place = run_program(
+        HELD_RUN_EXE,
+        {"HANGUP", "chattr +a " + name, "/usr/bin/setpriv", "--reuid=" + runner, "--regid=" + runner,
+         "--clear-groups", runners_tool_, "d", "in.nlt", name},
+        options);
+    EXPECT_EQ(run_program("/usr/bin/chattr", {"-a", name}).exit_code, 0);
+    EXPECT_EQ(in_place.exit_code, 1);
+    EXPECT_EQ(in_place.stderr_bytes,
+              error_output(sjis::STANDARD_OUTPUT_FAILED) + error_output(sjis::OUTPUT_NOT_REMOVED));
+    EXPECT_EQ(read_file(name), frbm_);
+    struct stat info {};
+    ASSERT_EQ(stat(path_of(name).c_str(), &info), 0);
+    EXPECT_NE(info.st_mtime, 0);
 }
 
 TEST_F(LeftBehindTest, AnOutputThatCannotBeRemovedIsLeftEmptyAndOutOfDate)
