@@ -208,16 +208,6 @@ std::uint64_t random_bits(int tries)
            static_cast<std::uint64_t>(tries);
 }
 
-/// The long form of `name` split into its folder and its last name.
-std::pair<std::wstring, std::wstring> folder_and_name(const std::wstring& name)
-{
-    const std::size_t slash = name.find_last_of(L'\\');
-    if (slash == std::wstring::npos) {
-        return {L".", name};
-    }
-    return {name.substr(0, slash), name.substr(slash + 1)};
-}
-
 /// Makes the private file in the folder of the output, exclusively, with
 /// another random name after a collision: hidden, opened by the run alone,
 /// with the rights to read it back, to rename and delete it, and to set its
@@ -226,7 +216,8 @@ HANDLE make_private_file()
 {
     constexpr int MOST_TRIES = 100;
     constexpr DWORD ACCESS = GENERIC_READ | GENERIC_WRITE | DELETE;
-    const std::wstring folder = folder_and_name(guard.name).first + L'\\';
+    // The long form's folder, with the backslash that ends it.
+    const std::wstring folder = guard.name.substr(0, guard.name.find_last_of(L'\\') + 1);
     for (int tries = 0; tries < MOST_TRIES; ++tries) {
         const std::string private_name = private_file_name(random_bits(tries));  // ASCII alone
         const std::wstring path = folder + std::wstring(private_name.begin(), private_name.end());
