@@ -181,15 +181,10 @@ constexpr int FOLDER_FLAGS = O_SEARCH | O_DIRECTORY | O_CLOEXEC;  // needs searc
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-/// A path split into its folder and its last name: "." for a bare name,
-/// "/" for a name at the root.
-std::pair<std::string, std::string> folder_and_name(const std::string& path)
+/// The folder of `path`, "." for a bare name.
+std::string folder_of(const std::filesystem::path& path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+    return path.has_parent_path() ? path.parent_path().native() : ".";
 }
 
 /// Finds the folder and the name of the file that `path` leads to, or
@@ -199,8 +194,8 @@ std::pair<std::string, std::string> folder_and_name(const std::string& path)
 void locate(const std::filesystem::path& path)
 {
     constexpr int MOST_LINKS = 40;  // as many as the system follows in one lookup
-    auto [folder_path, last] = folder_and_name(path.native());
-    int at = open(folder_path.c_str(), FOLDER_FLAGS);
+    std::string last = path.filename().native();
+    int at = open(folder_of(path).c_str(), FOLDER_FLAGS);
     std::string target(PATH_MAX, '\0');  // no link holds more
     for (int links = 0; at >= 0 && links <= MOST_LINKS && !last.empty() && last != "." && last != ".."; ++links) {
         const ssize_t length = readlinkat(at, last.c_str(), target.data(), target.size());
@@ -212,11 +207,11 @@ void locate(const std::filesystem::path& path)
         if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
             break;
         }
-        auto [target_folder, target_name] = folder_and_name(target.substr(0, static_cast<std::size_t>(length)));
-        const int next = openat(target[0] == '/' ? AT_FDCWD : at, target_folder.c_str(), FOLDER_FLAGS);
+        const std::filesystem::path leads_to = target.substr(0, static_cast<std::size_t>(length));
+        const int next = openat(leads_to.is_absolute() ? AT_FDCWD : at, folder_of(leads_to).c_str(), FOLDER_FLAGS);
         close(at);
         at = next;
-        last = std::move(target_name);
+        last = leads_to.filename().native();
     }
     if (at >= 0) {
         close(at);
