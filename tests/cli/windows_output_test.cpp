@@ -1,13 +1,14 @@
-// An output that another program holds open, as an editor, a viewer or a
-// virus scanner does on Windows. A holder that lets the file be written
-// keeps the run's private file from being renamed over the name (under
-// Wine whether it lets the file be deleted or not): the run must then copy
-// its whole output into the name, and leave no private file. A holder that
-// bars writing keeps the name as it was, and the run fails. What the name
-// shows besides the data (hidden or not) must not come from the private
-// file, which is hidden. And cmd's own redirection, which holds the file
-// so that no one else may write it, is the run's standard stream: the data
-// goes through it.
+// Outputs as Windows meets them. An output that another program holds
+// open, as an editor, a viewer or a virus scanner does: a holder that lets
+// the file be written keeps the run's private file from being renamed over
+// the name (under Wine whether it lets the file be deleted or not), so the
+// run must copy its whole output into the name, and leave no private file;
+// a holder that bars writing keeps the name as it was, and the run fails.
+// What the name shows besides the data (hidden or not) must not come from
+// the private file, which is hidden. cmd's own redirection, which holds the
+// file so that no one else may write it, is the run's standard stream: the
+// data goes through it. And a run whose texts fail after its data is whole
+// leaves the name as it was.
 
 #include "cli_fixture.hpp"
 #include "cli_data.hpp"
@@ -16,13 +17,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace torvik::cli_test {
 namespace {
 
-class HeldOutputTest : public CliTest {
+class WindowsOutputTest : public CliTest {
 protected:
     void SetUp() override
     {
@@ -73,6 +75,45 @@ protected:
         return run_program(cmd, {"/c", tool + " " + command});
     }
 
+    /// Runs the tool with standard output a pipe whose reader has gone,
+    /// and standard error into `errors_name` in the working folder.
+    ProcessResult run_into_closed_pipe(const std::string& arguments, const std::string& errors_name) const
+    {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE reader = nullptr;
+        HANDLE writer = nullptr;
+        if (CreatePipe(&reader, &writer, &inherited, 0) == 0) {
+            throw std::runtime_error("no pipe");
+        }
+        CloseHandle(reader);
+        const HANDLE errors = CreateFileW(path_of(errors_name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = writer;
+        startup.hStdError = errors;
+        const std::filesystem::path tool = std::filesystem::absolute(tool_path()).make_preferred();
+        std::wstring command_line = L'"' + tool.wstring() + L"\" " + path_from_utf8(arguments).wstring();
+        PROCESS_INFORMATION process{};
+        const BOOL started = start_process(tool.c_str(), command_line.data(), TRUE, CREATE_NO_WINDOW,
+                                           path_of(".").c_str(), &startup, &process);
+        CloseHandle(writer);
+        CloseHandle(errors);
+        if (started == 0) {
+            throw std::runtime_error("the tool could not be started");
+        }
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        ProcessResult result;
+        result.exit_code = static_cast<int>(status);
+        result.stderr_bytes = read_file(errors_name);
+        return result;
+    }
+
     Bytes texts_;   // what a compression of in.bin prints
     Bytes packed_;  // what it writes
 };
@@ -80,7 +121,7 @@ protected:
 // Longer than the new output, so that what is left of it would show.
 const Bytes OLD_OUTPUT(20000, 'o');
 
-TEST_F(HeldOutputTest, AHolderSeesTheWholeNewOutputOrTheOldOne)
+TEST_F(WindowsOutputTest, AHolderSeesTheWholeNewOutputOrTheOldOne)
 {
     struct Holder {
         const char* name;
@@ -113,7 +154,7 @@ TEST_F(HeldOutputTest, AHolderSeesTheWholeNewOutputOrTheOldOne)
     }
 }
 
-TEST_F(HeldOutputTest, TheNameKeepsItsOwnAttributesNotThoseOfThePrivateFile)
+TEST_F(WindowsOutputTest, TheNameKeepsItsOwnAttributesNotThoseOfThePrivateFile)
 {
     // A fresh output is no hidden file, though the file it was written as
     // was one.
@@ -142,7 +183,7 @@ TEST_F(HeldOutputTest, TheNameKeepsItsOwnAttributesNotThoseOfThePrivateFile)
     }
 }
 
-TEST_F(HeldOutputTest, CmdsRedirectionIsTheRunsStandardOutput)
+TEST_F(WindowsOutputTest, CmdsRedirectionIsTheRunsStandardOutput)
 {
     // The data goes through the stream, the texts to standard error, and
     // appended to, the file keeps its head.
@@ -157,6 +198,31 @@ TEST_F(HeldOutputTest, CmdsRedirectionIsTheRunsStandardOutput)
     EXPECT_EQ(appended.stderr_bytes, texts_);
     EXPECT_EQ(read_file("log"), "earlier lines\r\n" + packed_);
     EXPECT_EQ(files_here(), (std::vector<std::string>{"in.bin", "log", "log.c"}));
+}
+
+TEST_F(WindowsOutputTest, TextsThatFailAfterTheDataLeaveTheNameAsItWas)
+{
+    // An expansion's first text comes once its output is whole in the
+    // private file: failing then, into a pipe whose reader has gone, the
+    // run must leave an existing output's old content, and make no output
+    // where there was none.
+    write_file("in.nlt", packed_);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an existing output" : "no output before");
+        std::filesystem::remove(path_of("out.bin"));
+        if (existing) {
+            write_file("out.bin", OLD_OUTPUT);
+        }
+        const ProcessResult result = run_into_closed_pipe("d in.nlt out.bin", "errors.txt");
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::STANDARD_OUTPUT_FAILED)));
+        if (existing) {
+            EXPECT_EQ(read_file("out.bin"), OLD_OUTPUT);
+            EXPECT_EQ(files_here(), (std::vector<std::string>{"errors.txt", "in.bin", "in.nlt", "out.bin"}));
+        } else {
+            EXPECT_EQ(files_here(), (std::vector<std::string>{"errors.txt", "in.bin", "in.nlt"}));
+        }
+    }
 }
 
 }  // namespace
