@@ -53,7 +53,8 @@ void finish_console();
 /// Writes a line feed, `message` and a line feed where messages go, at
 /// once and past any buffer, ignoring a failure: for a run that is about to
 /// end by a signal, whose buffers are never written out. Async-signal-safe
-/// on POSIX.
+/// on POSIX, where it gives up on a stream that takes nothing for a
+/// moment rather than hold the stop up.
 void write_message_at_once(TextView message);
 
 }  // namespace torvik::app

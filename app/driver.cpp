@@ -196,12 +196,12 @@ int succeed()
     return 0;
 }
 
-// A failed run left its output empty, as it could not remove its name:
-// the failure's message says so after it.
-bool output_left_empty = false;
+// A failed run left an output that it had written in place under its
+// name: the failure's message says so after it.
+bool output_left_in_place = false;
 
-/// What a stop from outside says when it leaves the output empty; from a
-/// signal handler on POSIX.
+/// What a stop from outside says when it leaves an output written in
+/// place; from a signal handler on POSIX.
 void note_unremoved_output_at_once()
 {
     write_message_at_once(messages::OUTPUT_NOT_REMOVED.view());
@@ -212,20 +212,20 @@ void convert_files(const Command& command, InputFile& input, OutputFile& output)
 int convert(const Command& command)
 {
     // The input is opened first, so that a missing input leaves any file
-    // under the output's name untouched. The output is opened as it is, and
-    // emptied only once every check below and in the container layer has
-    // passed and the first byte is written: a refused run leaves it as it
-    // was, and removes it if the run made it.
+    // under the output's name untouched. The output is judged as it is
+    // found, and takes the run's data under its name only once every
+    // check below and in the container layer has passed and every text
+    // has been written out: a run that exits 1 leaves the name as it was.
     note_unremoved_output_with(note_unremoved_output_at_once);
     InputFile input(command.input);
     OutputFile output(command.output, input);
     try {
         convert_files(command, input, output);
+        output.keep();
     } catch (...) {
-        output_left_empty = output.discard();
+        output_left_in_place = output.discard();
         throw;
     }
-    output.keep();
     return 0;
 }
 
@@ -260,7 +260,7 @@ void convert_files(const Command& command, InputFile& input, OutputFile& output)
     if (!command.quiet) {
         print(messages::SUCCESS.view());
     }
-    // Until the texts have arrived a failure still removes the output.
+    // Until the texts have arrived the output's name keeps what it held.
     finish_console();
 }
 
@@ -334,11 +334,11 @@ int run(const Command& command)
     return 1;  // unreachable: every kind is handled above
 }
 
-/// Ends a failed run with its message, and says so if the output could
-/// not be removed.
+/// Ends a failed run with its message, and says so if it left an output
+/// written in place.
 [[noreturn]] void fail(TextView message)
 {
-    if (output_left_empty) {
+    if (output_left_in_place) {
         fatal_error(message, messages::OUTPUT_NOT_REMOVED.view());
     }
     fatal_error(message);

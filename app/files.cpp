@@ -34,58 +34,56 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
         awaited_ = path;
         return;
     }
-    if (opened.file == platform::NO_FILE) {
+    if (opened.file == platform::NO_FILE && !opened.missing) {
         // An input that cannot be written to, a read-only file say, is no
         // less the input: the message says what the user got wrong.
         throw ToolFailure(platform::names_file(path, input.handle_) ? Failure::SameFile : Failure::OutputNotCreated);
     }
-    handle_ = opened.file;
-    guarded_ = opened.regular;
-    // Judged on the two open files, so that no other spelling, link or
-    // length of a name can hide the input behind the output; emptying the
-    // output would destroy the data before a byte of it was read. A file
-    // that is the input was there before, so letting go of it leaves it be.
-    if (platform::same_file(handle_, input.handle_)) {
-        let_go();
-        throw ToolFailure(Failure::SameFile);
+    guarded_ = opened.regular || opened.missing;
+    handle_ = guarded_ ? platform::NO_FILE : opened.file;  // a guarded one is the platform layer's to close
+    if (opened.file != platform::NO_FILE) {
+        // Judged on the two open files, so that no other spelling, link or
+        // length of a name can hide the input behind the output; writing
+        // the output would destroy the data before a byte of it was read.
+        if (platform::same_file(opened.file, input.handle_)) {
+            discard();
+            throw ToolFailure(Failure::SameFile);
+        }
+        // Opened again by name, the caller's standard stream would lose its
+        // position and append mode (a log that `>>` extends would be
+        // overwritten from its start), and its texts would mix with the data.
+        if (const StandardStreams standard = platform::standard_streams_of(opened.file); standard.any()) {
+            discard();
+            handle_ = platform::standard_handle(!standard.output);
+            standard_streams_ = standard;
+            return;
+        }
     }
-    // Opened again by name, the caller's standard stream would lose its
-    // position and append mode (a log that `>>` extends would be
-    // overwritten from its start), and its texts would mix with the data.
-    const StandardStreams standard = platform::standard_streams_of(handle_);
-    if (standard.any()) {
-        let_go();
-        handle_ = platform::standard_handle(!standard.output);
-        guarded_ = false;
-        standard_streams_ = standard;
+    if (guarded_) {
+        handle_ = platform::guard_output();
+        if (handle_ == platform::NO_FILE) {
+            guarded_ = false;  // nothing was made, and nothing is held any more
+            throw ToolFailure(Failure::OutputNotCreated);
+        }
     }
 }
 
 OutputFile::~OutputFile()
 {
-    let_go();
-}
-
-platform::Discarded OutputFile::let_go()
-{
-    platform::Discarded left = platform::Discarded::Nothing;
-    if (standard_streams_.any() || handle_ == platform::NO_FILE) {
-        return left;
-    }
-    if (guarded_) {
-        if (!kept_) {
-            left = platform::discard_guarded();
-        }
-    } else if (!finished_) {
-        platform::close_file(handle_);
-    }
-    handle_ = platform::NO_FILE;
-    return left;
+    discard();
 }
 
 bool OutputFile::discard()
 {
-    return let_go() == platform::Discarded::LeftEmpty;
+    bool left_in_place = false;
+    if (guarded_) {
+        left_in_place = platform::discard_guarded() == platform::Discarded::LeftInPlace;
+    } else if (handle_ != platform::NO_FILE && !standard_streams_.any() && !finished_) {
+        platform::close_file(handle_);
+    }
+    guarded_ = false;
+    handle_ = platform::NO_FILE;
+    return left_in_place;
 }
 
 void OutputFile::begin_writing()
@@ -106,7 +104,7 @@ void OutputFile::begin_writing()
 void OutputFile::write(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty()) {
-        return;  // nothing is lost for it: an existing output keeps what it held
+        return;  // nothing is lost for it: an output written in place keeps what it held
     }
     if (!writing_) {
         begin_writing();
@@ -133,9 +131,14 @@ void OutputFile::finish()
 
 void OutputFile::keep()
 {
-    kept_ = true;
     if (guarded_) {
-        platform::keep_guarded();
+        // Still guarded where the output cannot take the name: the failure
+        // lets go of it through discard(), which says what was left.
+        if (!platform::keep_guarded()) {
+            throw ToolFailure(Failure::OutputNotCreated);
+        }
+        guarded_ = false;
+        handle_ = platform::NO_FILE;
     }
 }
 

@@ -1,35 +1,29 @@
 // The guarded output on POSIX systems, and the answer to signals that stop
-// the run. What it guarantees:
-// - from the moment the output is opened (if the run made it) or writing
-//   begins (if it was there before), every signal that would end the
-//   process removes the output before the process ends by that signal, as
-//   does a run that fails;
-// - a signal that the caller set to be ignored stays ignored, and SIGXFSZ
-//   is ignored, so that the file-size limit fails a write as a full disk
-//   does;
-// - the signal handler sees the guard whole, never halfway through a
-//   change: every change is made with the stop signals blocked, and the
-//   handler uses async-signal-safe calls alone;
-// - a run removes or empties no file but its own: the output stays open
-//   until the run's end, so that its inode cannot pass to another file
-//   while the run may still remove it; it is removed only if its name
-//   leads, at that moment, to the very file that is open, and only if no
-//   other writer has changed it since the run's last write;
-// - the name is removed relative to the folder that holds it, which stays
-//   open, wherever a symbolic link led and however long the path to it,
-//   and even if that folder was renamed meanwhile;
-// - where the name cannot be removed (a folder without write permission, a
-//   sticky folder, a read-only mount), the file is left empty, dated as old
-//   as the file system keeps where the run may set its time, and the run
-//   says so.
+// the run. Beside what guarded_output.hpp promises:
+// - the folder of the final file is found link by link, each target looked
+//   up from the folder of the link that names it, and held open: the
+//   private file is made, renamed and removed relative to it, however long
+//   the path to it, and even if it is renamed meanwhile;
+// - every signal that ends a process by default and that the caller left
+//   so removes the private file (or empties and dates an output written in
+//   place) before the process ends by that signal; one that the caller
+//   ignores (nohup) or handles (a program that embeds the files layer, as a
+//   fuzzing engine does with SIGALRM) stays the caller's;
+// - SIGXFSZ from the file-size limit fails the write, as a full disk does;
+//   one sent by another process stops the run;
+// - the handler sees the guard whole: what it reads changes only with the
+//   stop signals held, and it makes async-signal-safe calls alone.
 #include "guarded_output.hpp"
 #include "platform_posix.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -38,51 +32,48 @@ namespace torvik::app::platform {
 
 namespace {
 
-using posix::same_identity;
-
-// The signals that end a process by default, SIGKILL and SIGSTOP aside,
-// which no program can catch, and SIGXFSZ, which the run ignores: the
-// file-size limit then makes a write fail as a full disk does.
-constexpr int STOP_SIGNALS[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+/// Calls `take` with every signal that ends a process by default, real-time
+/// ones included, but SIGKILL and SIGSTOP, which no program can catch.
+template <typename Take>
+void for_each_stop_signal(Take take)
+{
+    for (const int signal_number : {
+             SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+             SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef __linux__
-    SIGSTKFLT, SIGIO, SIGPWR,  // elsewhere they are ignored by default, or not there at all
+             SIGSTKFLT, SIGIO, SIGPWR,  // elsewhere they are ignored by default, or not there at all
 #endif
 #ifdef SIGEMT
-    SIGEMT,
+             SIGEMT,
 #endif
 #ifdef SIGLOST
-    SIGLOST,
+             SIGLOST,
 #endif
-};
-
-/// Every signal that ends the process by default, real-time ones included.
-sigset_t stop_signals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal_number : STOP_SIGNALS) {
-        sigaddset(&signals, signal_number);
+         }) {
+        take(signal_number);
     }
 #ifdef SIGRTMIN
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        sigaddset(&signals, signal_number);
+        take(signal_number);
     }
 #endif
+}
+
+const sigset_t& stop_signals()
+{
+    static const sigset_t signals = [] {
+        sigset_t gathered;
+        sigemptyset(&gathered);
+        for_each_stop_signal([&gathered](int signal_number) { sigaddset(&gathered, signal_number); });
+        return gathered;
+    }();
     return signals;
 }
 
-/// The stop signals wait while it lives, so that the guard below never
-/// changes under the handler's feet: the handler sees it as it was before
-/// a change or after it, whole.
+/// The stop signals wait while it lives.
 class StopsHeld {
 public:
-    StopsHeld()
-    {
-        const sigset_t signals = stop_signals();
-        sigprocmask(SIG_BLOCK, &signals, &previous_);
-    }
+    StopsHeld() { sigprocmask(SIG_BLOCK, &stop_signals(), &previous_); }
     ~StopsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
     StopsHeld(const StopsHeld&) = delete;
     StopsHeld& operator=(const StopsHeld&) = delete;
@@ -91,92 +82,64 @@ private:
     sigset_t previous_;
 };
 
-// The guarded output. Changed only while the stop signals are held (or in
-// the handler, which they cannot interrupt), so the handler reads it whole.
+// The guarded output. What the handler reads (`folder`, `file`,
+// `private_name`, `in_place`, `writing`) changes only with the stop
+// signals held.
 struct Guard {
-    bool fresh = false;     // made by this run's exclusive creation: it holds nothing the run did not write
-    bool removing = false;  // a failed or stopped run removes it
-    bool finished = false;  // every byte is written: `size` and `modified` are what the run left
-    int descriptor = -1;    // the output, open until it is kept or discarded; -1 where none is guarded
-    int folder = -1;        // the folder that holds its name, open; -1 where none could be found
-    std::string name;       // its name in that folder
-    off_t size = 0;
-    struct timespec modified {};
+    int folder = -1;          // the folder of the final name, open; -1 where it is not known
+    std::string name;         // the final name in that folder
+    int existing = -1;        // the regular file under the name, as the run found it; -1 for none
+    int file = -1;            // what the data goes to until it is closed: the private file, or `existing`
+    char private_name[32] = {};  // the private file in `folder` (24 bytes); empty for none
+    bool in_place = false;    // the data goes to `existing`, under its own name
+    bool writing = false;     // in place: writing has begun, and a failure empties it
 };
 Guard guard;
 
-// Told when a stop cannot remove the output; from the handler itself.
+// Told when a stop leaves an output written in place; from the handler.
 UnremovedNote unremoved_note = nullptr;
 
-/// When the file was last written to, to the nanosecond where the file
-/// system keeps it.
-struct timespec modified_at(const struct stat& info)
+/// What a failed or stopped run does: removes the private file, or empties
+/// an output written in place and then dates it 1970-01-01 (or the oldest
+/// time that its file system keeps), so that make takes it for out of
+/// date. Only the file's owner may set its time; a file that cannot be
+/// emptied (made append-only meanwhile) keeps what the system left in it,
+/// and its time. Async-signal-safe.
+Discarded undo()
 {
-#ifdef __APPLE__
-    return info.st_mtimespec;
-#else
-    return info.st_mtim;
-#endif
-}
-
-bool same_time(const struct timespec& first, const struct timespec& second)
-{
-    return first.tv_sec == second.tv_sec && first.tv_nsec == second.tv_nsec;
-}
-
-/// Whether the guarded output may be touched at all: no other writer has
-/// changed it since the run's last write, and its name leads, now, to the
-/// very file that is open. Another file put under the name, a replacement
-/// made by an editor or a later run, is never the run's to remove or empty.
-/// Where the output's folder could not be held open, the name can be
-/// neither checked nor removed, but the open file is still the run's own
-/// to empty.
-bool still_the_runs_own()
-{
-    struct stat open_info {};
-    if (fstat(guard.descriptor, &open_info) != 0 ||
-        (guard.finished &&
-         (open_info.st_size != guard.size || !same_time(modified_at(open_info), guard.modified)))) {
-        return false;
+    if (guard.private_name[0] != '\0') {
+        unlinkat(guard.folder, guard.private_name, 0);
+        guard.private_name[0] = '\0';
+        return Discarded::Untouched;
     }
-    struct stat named_info {};
-    return guard.folder < 0 || (fstatat(guard.folder, guard.name.c_str(), &named_info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                same_identity(open_info, named_info));
+    if (!guard.in_place || !guard.writing) {
+        return Discarded::Untouched;
+    }
+    if (ftruncate(guard.file, 0) == 0) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};  // access time kept, modification time oldest
+        futimens(guard.file, times);
+    }
+    return Discarded::LeftInPlace;
 }
 
-/// Removes the guarded output if the run must not leave it: emptied first
-/// while still open, so that another hard link never shows a partial file,
-/// then unlinked. Where the name cannot be removed, the empty file is dated
-/// 1970-01-01, or the oldest time that its file system keeps if that is
-/// later, so that make and other build tools take it for out of date; only
-/// the file's owner may set the time, so in another user's sticky folder it
-/// is only emptied. Only async-signal-safe calls. What was left behind.
-Discarded remove_if_due()
+/// Undoes the output, then ends the process by the signal's default action,
+/// so that whoever started the run sees it ended by that signal (a shell
+/// reports 128 plus its number). The other stop signals wait meanwhile, and
+/// SIGTTOU, so that a note to a terminal that the run writes from the
+/// background is written, not stopped.
+void on_stop_signal(int signal_number, siginfo_t* info, void*)
 {
-    if (guard.descriptor < 0 || !guard.removing || !still_the_runs_own()) {
-        return Discarded::Nothing;
+    // Linux sends SIGXFSZ at the file-size limit as if by kill from the
+    // run itself; the write that met the limit then fails with EFBIG.
+    const bool from_another_process = (info->si_code == SI_USER || info->si_code == SI_QUEUE) && info->si_pid != getpid();
+    if (signal_number == SIGXFSZ && !from_another_process) {
+        return;
     }
-    [[maybe_unused]] const int emptied = ftruncate(guard.descriptor, 0);
-    if (guard.folder >= 0 && unlinkat(guard.folder, guard.name.c_str(), 0) == 0) {
-        return Discarded::Removed;
-    }
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, 0}};  // access time kept, modification time oldest
-    [[maybe_unused]] const int dated = futimens(guard.descriptor, times);
-    return Discarded::LeftEmpty;
-}
-
-/// Removes the output if it is due, then ends the process by the signal's
-/// own default action, so that whoever started the run sees it ended by
-/// that signal (a shell reports 128 plus its number). The other stop
-/// signals wait meanwhile.
-void on_stop_signal(int signal_number)
-{
-    if (remove_if_due() == Discarded::LeftEmpty && unremoved_note != nullptr) {
+    if (undo() == Discarded::LeftInPlace && unremoved_note != nullptr) {
         unremoved_note();
     }
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, nullptr);
     sigset_t this_signal;
     sigemptyset(&this_signal);
@@ -185,38 +148,26 @@ void on_stop_signal(int signal_number)
     raise(signal_number);
 }
 
-/// Sets up the answer to stops from outside, once, before any output is
-/// opened, with the stop signals held: every stop signal removes the
-/// guarded output if it is due and then ends the process as the signal
-/// would. One that the caller set to be ignored (nohup, a shell starting a
-/// background job) stays ignored: the caller meant the run to go on through
-/// it. Each signal costs one call that sets the handler and returns the
-/// caller's action, and a second only where that was SIG_IGN; a signal that
-/// comes in between waits, and is then ignored as the caller wanted.
+/// Sets up the answer to stops, once, before any output is opened: every
+/// stop signal still at its default action is taken by on_stop_signal. A
+/// signal set otherwise is given back its action at once, the stop signals
+/// held meanwhile.
 void prepare_for_stops()
 {
     static const bool prepared = [] {
+        const StopsHeld held;
         struct sigaction action {};
-        action.sa_handler = on_stop_signal;
+        action.sa_sigaction = on_stop_signal;
+        action.sa_flags = SA_SIGINFO;
         action.sa_mask = stop_signals();
-        const auto answer_unless_ignored = [&action](int signal_number) {
+        sigaddset(&action.sa_mask, SIGTTOU);
+        for_each_stop_signal([&action](int signal_number) {
             struct sigaction previous {};
-            if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            if (sigaction(signal_number, &action, &previous) == 0 &&
+                ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL)) {
                 sigaction(signal_number, &previous, nullptr);
             }
-        };
-        for (const int signal_number : STOP_SIGNALS) {
-            answer_unless_ignored(signal_number);
-        }
-#ifdef SIGRTMIN
-        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-            answer_unless_ignored(signal_number);
-        }
-#endif
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGXFSZ, &ignore, nullptr);
+        });
         return true;
     }();
     static_cast<void>(prepared);
@@ -230,155 +181,187 @@ constexpr int FOLDER_FLAGS = O_SEARCH | O_DIRECTORY | O_CLOEXEC;  // needs searc
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-/// A path split into its folder and its last name: "." for a bare name,
-/// "/" for a name at the root.
-std::pair<std::string, std::string> folder_and_name(const std::string& path)
+/// The folder of `path`, "." for a bare name.
+std::string folder_of(const std::filesystem::path& path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+    return path.has_parent_path() ? path.parent_path().native() : ".";
 }
 
-/// What the symbolic link `name` in `folder` holds; nothing if it cannot
-/// be read.
-std::optional<std::string> link_target(int folder, const std::string& name, off_t size_hint)
+/// Finds the folder and the name of the file that `path` leads to, or
+/// would lead to once made, following symbolic links as opening does, and
+/// opens that folder as guard.folder; leaves it -1 if it cannot be found,
+/// or the name there is none that a file can have.
+void locate(const std::filesystem::path& path)
 {
-    std::string target(static_cast<std::size_t>(size_hint > 0 ? size_hint : 255) + 1, '\0');
-    for (;;) {
-        const ssize_t length = readlinkat(folder, name.c_str(), target.data(), target.size());
-        if (length < 0) {
-            return std::nullopt;
+    constexpr int MOST_LINKS = 40;  // as many as the system follows in one lookup
+    std::string last = path.filename().native();
+    int at = open(folder_of(path).c_str(), FOLDER_FLAGS);
+    std::string target(PATH_MAX, '\0');  // no link holds more
+    for (int links = 0; at >= 0 && links <= MOST_LINKS && !last.empty() && last != "." && last != ".."; ++links) {
+        const ssize_t length = readlinkat(at, last.c_str(), target.data(), target.size());
+        if (length < 0 && (errno == EINVAL || errno == ENOENT)) {  // no link: a file, or nothing yet
+            guard.folder = at;
+            guard.name = std::move(last);
+            return;
         }
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            return target;
-        }
-        target.resize(target.size() * 2);  // the link grew since it was looked at
-    }
-}
-
-/// Finds the folder that holds the name of the file that `output`, opened
-/// as `path`, is, following symbolic links as opening did: one link at a
-/// time, each target looked up from the folder of the link that names it,
-/// so that no resolved path is ever spelt out whole and no length limit
-/// applies. The folder is opened and stays open; false, with nothing open,
-/// if the name that it ends at is not the opened file itself (it changed
-/// meanwhile), which then no stop removes.
-bool locate(const std::filesystem::path& path, int output, int& folder, std::string& name)
-{
-    // As many links as the system itself follows in one lookup.
-    constexpr int MOST_LINKS = 40;
-    auto [folder_path, last] = folder_and_name(path.native());
-    int at = open(folder_path.c_str(), FOLDER_FLAGS);
-    for (int links = 0; at >= 0 && links <= MOST_LINKS; ++links) {
-        struct stat named {};
-        struct stat opened {};
-        if (fstatat(at, last.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
             break;
         }
-        if (!S_ISLNK(named.st_mode)) {
-            if (fstat(output, &opened) != 0 || !same_identity(named, opened)) {
-                break;
-            }
-            folder = at;
-            name = std::move(last);
-            return true;
-        }
-        const std::optional<std::string> target = link_target(at, last, named.st_size);
-        if (!target || target->empty()) {
-            break;
-        }
-        auto [target_folder, target_name] = folder_and_name(*target);
-        const int next = openat((*target)[0] == '/' ? AT_FDCWD : at, target_folder.c_str(), FOLDER_FLAGS);
+        const std::filesystem::path leads_to = target.substr(0, static_cast<std::size_t>(length));
+        const int next = openat(leads_to.is_absolute() ? AT_FDCWD : at, folder_of(leads_to).c_str(), FOLDER_FLAGS);
         close(at);
         at = next;
-        last = std::move(target_name);
+        last = leads_to.filename().native();
     }
     if (at >= 0) {
         close(at);
     }
+}
+
+/// Makes the private file in the output's folder, exclusively, under
+/// another random name after a collision; false, with nothing made, if the
+/// folder takes no new file or the system gives no random bits.
+bool make_private_file(mode_t mode)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        std::uint64_t random_bits = 0;
+        if (getentropy(&random_bits, sizeof random_bits) != 0) {
+            return false;
+        }
+        const std::string name = private_file_name(random_bits);
+        // Held from before the file exists until the guard knows it.
+        const StopsHeld held;
+        const int made = openat(guard.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (made >= 0) {
+            std::memcpy(guard.private_name, name.c_str(), name.size() + 1);
+            guard.file = made;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
     return false;
 }
 
-/// Opens the output without waiting, and says whether it made the file,
-/// and whether by an exclusive creation, which alone is sure to have made
-/// it empty. Made only where nothing is: an exclusive creation first, then
-/// the file that is there; and where that is a symbolic link leading
-/// nowhere, the file it names is made (or, had another process made it
-/// meanwhile, opened).
-int open_output_descriptor(const std::filesystem::path& path, bool& created, bool& fresh)
+/// Gives the private file the old output's owner, group and permission
+/// bits where they differ; false if the system will not. chown comes
+/// first: it clears the set-id bits, which fchmod then sets only where the
+/// system lets the run.
+bool take_over_from(const struct stat& old)
 {
-    constexpr int FLAGS = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // No O_TRUNC: the file is emptied only once writing begins.
-    int output = open(path.c_str(), FLAGS | O_CREAT | O_EXCL, 0666);
-    created = output >= 0;
-    fresh = created;
-    if (output < 0 && errno == EEXIST) {
-        output = open(path.c_str(), FLAGS);
-        if (output < 0 && errno == ENOENT) {
-            output = open(path.c_str(), FLAGS | O_CREAT, 0666);
-            created = output >= 0;
-        }
+    struct stat made {};
+    if (fstat(guard.file, &made) != 0) {
+        return false;
     }
-    return output;
+    const bool same_owner = made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+    return (same_owner || fchown(guard.file, old.st_uid, old.st_gid) == 0) &&
+           ((same_owner && made.st_mode == old.st_mode) || fchmod(guard.file, old.st_mode & 07777) == 0);
 }
 
-/// Whether `path` leads to a FIFO; a FIFO that no one reads refuses a
-/// writer that will not wait.
-bool leads_to_fifo(const std::filesystem::path& path)
+/// The one release of keeping and discarding: kept, the private file takes
+/// the name; discarded, or where that rename fails, the output is undone as
+/// a stop undoes it. Then everything the guard holds is closed. Whether the
+/// run's output is under the name now, and what was left there otherwise.
+std::pair<bool, Discarded> release(bool keep)
 {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+    const StopsHeld held;
+    const bool kept = keep && (guard.private_name[0] == '\0' ||
+                               renameat(guard.folder, guard.private_name, guard.folder, guard.name.c_str()) == 0);
+    if (kept) {
+        guard.private_name[0] = '\0';
+    }
+    const Discarded left = kept ? Discarded::Untouched : undo();
+    // In place, the file and the existing one are one descriptor.
+    for (const int open_one : {guard.file == guard.existing ? -1 : guard.file, guard.existing, guard.folder}) {
+        if (open_one >= 0) {
+            close(open_one);
+        }
+    }
+    guard = Guard{};
+    return {kept, left};
 }
 
 }  // namespace
 
 OpenedOutput open_output(const std::filesystem::path& path)
 {
-    // Held from before the file exists until it is guarded: a stop in
-    // between would otherwise leave a file that the run made.
-    const StopsHeld held;
     prepare_for_stops();
-    bool created = false;
-    bool fresh = false;
-    const int output = open_output_descriptor(path, created, fresh);
-    if (output < 0) {
+    OpenedOutput opened;
+    // Neither made nor emptied here, and without waiting for a FIFO's reader.
+    const int existing = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (existing < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            locate(path);
+            opened.missing = guard.folder >= 0;
+        }
         // ENXIO: a FIFO that no one reads yet. Its reader may well come
-        // after the run has started; the run waits for it once writing
-        // begins, not now, so that a run that will be refused says so at
-        // once rather than waiting for a reader first.
-        OpenedOutput opened;
-        opened.awaits_reader = errno == ENXIO && leads_to_fifo(path);
+        // later; the run waits for it once writing begins, so that a run
+        // that will be refused says so at once.
+        opened.awaits_reader = error == ENXIO && stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
         return opened;
     }
-    struct stat info {};
-    if (!posix::wait_from_now_on(output) || fstat(output, &info) != 0) {
-        close(output);
-        if (created) {
-            unlink(path.c_str());
-        }
-        return {};
+    if (!posix::wait_from_now_on(existing) || fstat(existing, &info) != 0) {
+        close(existing);
+        return opened;
     }
-    const bool regular = S_ISREG(info.st_mode);
-    if (regular) {
-        guard.fresh = fresh;
-        guard.removing = created;
-        guard.descriptor = output;
-        if (!locate(path, output, guard.folder, guard.name)) {
+    opened.file = existing;
+    opened.regular = S_ISREG(info.st_mode);
+    if (opened.regular) {
+        guard.existing = existing;
+        locate(path);
+        // A name that no longer leads to the file opened, changed meanwhile,
+        // tells nothing of where the file lies: it is written in place.
+        struct stat named {};
+        if (guard.folder >= 0 && (fstatat(guard.folder, guard.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                                  !posix::same_identity(named, info))) {
+            close(guard.folder);
             guard.folder = -1;
         }
     }
-    OpenedOutput opened;
-    opened.file = output;
-    opened.regular = regular;
     return opened;
+}
+
+FileHandle guard_output()
+{
+    struct stat old {};
+    const bool existing = guard.existing >= 0;
+    // Only the owner, or root, can give the new file the old one's owner and
+    // group: no output changes hands by a run. Made with the old permission
+    // bits, where the umask leaves them whole nothing needs changing.
+    const bool may_replace =
+        !existing || (fstat(guard.existing, &old) == 0 && (geteuid() == 0 || geteuid() == old.st_uid));
+    if (guard.folder >= 0 && may_replace && make_private_file(existing ? old.st_mode & 0777 : 0666)) {
+        if (!existing) {
+            return guard.file;
+        }
+        if (take_over_from(old)) {
+            close(std::exchange(guard.existing, -1));
+            return guard.file;
+        }
+        const StopsHeld held;
+        undo();
+        close(std::exchange(guard.file, -1));
+    }
+    if (!existing) {
+        release(false);
+        return NO_FILE;
+    }
+    // In place. Another run of the tool that writes this file in place holds
+    // the lock until its end, and this one waits for it; other programs may
+    // ignore the lock, and a file system without locks goes on without.
+    while (flock(guard.existing, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const StopsHeld held;
+    guard.file = guard.existing;
+    guard.in_place = true;
+    return guard.file;
 }
 
 FileHandle open_awaited_reader(const std::filesystem::path& path)
 {
-    // A FIFO is never guarded: it is neither emptied nor removed.
     const int output = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat info {};
     if (output >= 0 && (fstat(output, &info) != 0 || !S_ISFIFO(info.st_mode))) {
@@ -396,74 +379,38 @@ void note_unremoved_output_with(UnremovedNote note)
 
 bool begin_writing_guarded()
 {
-    int descriptor = -1;
-    bool fresh = false;
-    {
-        // Marked first: a stop from here on finds the file emptied, or
-        // empties it itself, and removes it.
-        const StopsHeld held;
-        guard.removing = true;
-        descriptor = guard.descriptor;
-        fresh = guard.fresh;
+    if (!guard.in_place) {
+        return true;  // a private file is empty from its making
     }
-    // A file that the run made holds nothing yet, and the run has not
-    // moved from its start. Emptying it anyway would cost more than the
-    // call: ext4 takes a file emptied by truncation for one being
-    // replaced, and starts writing it out to the disk at its close.
-    return fresh || ftruncate(descriptor, 0) == 0;
+    {
+        const StopsHeld held;
+        guard.writing = true;  // first: a stop from now on empties the file
+    }
+    return ftruncate(guard.file, 0) == 0;
 }
 
 bool finish_guarded()
 {
-    int descriptor = -1;
-    {
-        const StopsHeld held;
-        descriptor = guard.descriptor;
-    }
-    // Closing a copy reports what only a close reports (some network file
-    // systems write back then), while the file itself stays open until
-    // the run's end.
-    const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    const bool stored = copy >= 0 && close_file(copy);
-    struct stat info {};
-    if (fstat(descriptor, &info) != 0) {
-        return false;
+    if (guard.in_place) {
+        // Closing a copy reports what only a close reports (some network
+        // file systems write back then); the file itself stays open, and
+        // locked, to the run's end. With no descriptor to spare for the
+        // copy, the data is written all the same.
+        const int copy = fcntl(guard.file, F_DUPFD_CLOEXEC, 0);
+        return copy < 0 || close_file(copy);
     }
     const StopsHeld held;
-    guard.size = info.st_size;
-    guard.modified = modified_at(info);
-    guard.finished = true;
-    return stored;
+    return close_file(std::exchange(guard.file, -1));
 }
 
-namespace {
-
-/// Closes what the guard holds open and guards nothing more. With the stop
-/// signals held.
-void release_guard()
+bool keep_guarded()
 {
-    for (const int open_one : {guard.descriptor, guard.folder}) {
-        if (open_one >= 0) {
-            close(open_one);
-        }
-    }
-    guard = Guard{};
-}
-
-}  // namespace
-
-void keep_guarded()
-{
-    const StopsHeld held;
-    release_guard();
+    return release(true).first;
 }
 
 Discarded discard_guarded()
 {
-    const StopsHeld held;
-    const Discarded left = remove_if_due();
-    release_guard();
-    return left;
+    return release(false).second;
 }
 
 }  // namespace torvik::app::platform

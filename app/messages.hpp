@@ -70,11 +70,12 @@ inline constexpr auto SIZE_MISMATCH_WARNING =
     console_text(u8"警告 : 展開したサイズが、ヘッダーに記録されたサイズと一致しません。");
 
 // Warning: the output file could not be removed. A failed or stopped run
-// whose output's name it may not remove (a folder without write permission,
-// another user's file in a sticky folder, a program on Windows that holds
-// it open) leaves it empty instead, dated as old as the file system keeps
-// where the run may set that, so that make takes it for out of date; this
-// follows the error message, or stands alone after a stop.
+// that had begun to write its output in place, under its own name (a name
+// that it may not replace: another user's file, a folder without write
+// permission), never removes it: it empties it and dates it as old as the
+// file system keeps, each where the system allows, so that make takes it
+// for out of date; this follows the error message, or stands alone after a
+// stop.
 inline constexpr auto OUTPUT_NOT_REMOVED = console_text(u8"警告 : 出力ファイルを削除できませんでした。");
 
 // The version, for --version: "torvik X.Y.Z", ASCII, for scripts to read.

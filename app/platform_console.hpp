@@ -32,7 +32,9 @@ bool write_text(std::FILE* stream, TextForm form, TextView text);
 /// as write_text does, but straight to the system, past the C library's
 /// buffer and its locks, ignoring any failure: safe in a signal handler on
 /// POSIX, and on Windows on a thread that runs while the run's own is held
-/// in the middle of a write.
+/// in the middle of a write. On POSIX it never waits long for a stream
+/// that takes nothing (a full pipe, a terminal held by flow control): what
+/// finds no room within a moment is dropped, so that a stop is not held up.
 void write_text_at_once(std::FILE* stream, TextForm form, TextView text);
 
 }  // namespace torvik::app

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,7 +87,12 @@ void write_text_at_once(std::FILE* stream, TextForm form, TextView text)
     // numbers are fixed.
     const int descriptor = stream == stdout ? STDOUT_FILENO : STDERR_FILENO;
     std::string_view bytes = form == TextForm::Utf8 ? text.utf8 : text.shift_jis;
-    while (!bytes.empty()) {
+    // A full pipe or a terminal held by flow control would hold the run up,
+    // and with it a stop that is on its way: a text that finds no room
+    // within a moment is dropped. A pipe with room takes a short text whole.
+    constexpr int MOMENT_MS = 100;
+    pollfd ready{descriptor, POLLOUT, 0};
+    while (!bytes.empty() && poll(&ready, 1, MOMENT_MS) == 1 && (ready.revents & POLLOUT) != 0) {
         const ssize_t written = write(descriptor, bytes.data(), bytes.size());
         if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));

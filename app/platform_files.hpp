@@ -43,8 +43,11 @@ bool close_file(FileHandle file);
 
 /// Whether two open files are one and the same, however each was named:
 /// by device and file number, or by volume and file ID, or where a file
-/// system has no IDs, by the final paths of both. Two different files
-/// never count as the same; a file whose identity cannot be told counts as
+/// system has no IDs, by the final paths of both. Where the system tells
+/// the file ID but not the volume (Wine, for a handle made of a Unix
+/// program's descriptor, such as a shell's redirection), by the ID and the
+/// size, attributes and times that both show. Two different files never
+/// count as the same; a file whose identity cannot be told counts as
 /// different.
 bool same_file(FileHandle first, FileHandle second);
 

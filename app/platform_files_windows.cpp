@@ -49,14 +49,12 @@ bool windows::is_regular(HANDLE file)
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-namespace {
-
-std::wstring final_path(HANDLE file)
+std::wstring windows::final_path(HANDLE file, DWORD volume)
 {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+                                                       FILE_NAME_NORMALIZED | volume);
         if (length == 0) {
             return {};
         }
@@ -66,8 +64,6 @@ std::wstring final_path(HANDLE file)
         buffer.resize(length + 1);
     }
 }
-
-}  // namespace
 
 FileHandle open_input(const std::filesystem::path& path)
 {
@@ -86,11 +82,14 @@ bool close_file(FileHandle file)
     return CloseHandle(handle_of(file)) != 0;
 }
 
+namespace {
+
 /// A file's identity as its file system tells it: the volume and the file's
 /// ID on it. The 128-bit ID where the volume gives one (ReFS gives only
 /// that: its 64-bit index may be the same for two files), or else the
 /// 64-bit index; `known` is false where neither names the file, as on a
-/// file system without IDs, which reports zeros.
+/// file system without IDs, which reports zeros. A volume of 0 is one that
+/// the system did not tell.
 struct FileIdentity {
     bool known = false;
     ULONGLONG volume = 0;
@@ -119,6 +118,29 @@ FileIdentity identity_of(HANDLE file, bool wide)
     return identity;
 }
 
+/// Whether two open files show the same size, attributes and times of
+/// making, writing and change, as two handles of one file do. (Not the
+/// time of the last access, which a reader elsewhere moves on.)
+bool look_alike(HANDLE first, HANDLE second)
+{
+    FILE_BASIC_INFO basic[2]{};
+    FILE_STANDARD_INFO standard[2]{};
+    const HANDLE files[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        if (GetFileInformationByHandleEx(files[i], FileBasicInfo, &basic[i], sizeof basic[i]) == 0 ||
+            GetFileInformationByHandleEx(files[i], FileStandardInfo, &standard[i], sizeof standard[i]) == 0) {
+            return false;
+        }
+    }
+    return basic[0].CreationTime.QuadPart == basic[1].CreationTime.QuadPart &&
+           basic[0].LastWriteTime.QuadPart == basic[1].LastWriteTime.QuadPart &&
+           basic[0].ChangeTime.QuadPart == basic[1].ChangeTime.QuadPart &&
+           basic[0].FileAttributes == basic[1].FileAttributes &&
+           standard[0].EndOfFile.QuadPart == standard[1].EndOfFile.QuadPart;
+}
+
+}  // namespace
+
 bool same_file(FileHandle first, FileHandle second)
 {
     // Both by the same measure: the 128-bit IDs where both files have one,
@@ -127,13 +149,24 @@ bool same_file(FileHandle first, FileHandle second)
         const FileIdentity a = identity_of(handle_of(first), wide);
         const FileIdentity b = identity_of(handle_of(second), wide);
         if (a.known && b.known) {
-            return a.volume == b.volume && std::memcmp(a.id.Identifier, b.id.Identifier, sizeof a.id.Identifier) == 0;
+            if (std::memcmp(a.id.Identifier, b.id.Identifier, sizeof a.id.Identifier) != 0) {
+                return false;
+            }
+            if (a.volume != 0 && b.volume != 0) {
+                return a.volume == b.volume;
+            }
+            // Wine makes a handle of each descriptor that a Unix program
+            // hands down, such as a shell's redirection (`> log`), and
+            // tells no volume and no final path of it: the file's number
+            // alone. One file on another volume with that number would not
+            // look alike to the very moment of its last change as well.
+            return look_alike(handle_of(first), handle_of(second));
         }
     }
     // A file system without file IDs: the final path, which names one
     // file alone, decides.
-    const std::wstring first_path = final_path(handle_of(first));
-    return !first_path.empty() && first_path == final_path(handle_of(second));
+    const std::wstring first_path = windows::final_path(handle_of(first), VOLUME_NAME_NT);
+    return !first_path.empty() && first_path == windows::final_path(handle_of(second), VOLUME_NAME_NT);
 }
 
 bool names_file(const std::filesystem::path& path, FileHandle file)

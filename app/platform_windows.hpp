@@ -40,6 +40,11 @@ std::wstring long_form(const std::filesystem::path& path);
 /// Whether the open file is a regular file on a disk, not a directory.
 bool is_regular(HANDLE file);
 
+/// The path of the open file itself, symbolic links resolved, with its
+/// volume named as `volume` says (VOLUME_NAME_NT, VOLUME_NAME_DOS, which
+/// gives the long form); empty where the system cannot tell it.
+std::wstring final_path(HANDLE file, DWORD volume);
+
 // Console events arrive on a thread of their own, so the run and the
 // console handler take turns at the guarded output: the handler never
 // removes a file that a write then extends again. The handler takes the

@@ -5,8 +5,8 @@
 // it unchanged:
 //   - a run writes to its output file exactly the bytes that the
 //     in-memory operation returns for the input file's bytes;
-//   - a refused run leaves an existing output file as it was, and removes
-//     one that it made.
+//   - a refused run leaves an existing output file as it was, and makes
+//     none where there was none.
 // Each run costs two real files, so this target runs far fewer inputs a
 // second than the in-memory one.
 #include "files.hpp"

@@ -1,9 +1,10 @@
 // The front end's files in process, where a run can be cut short at a byte
 // of our choosing: a read that fails partway, a run that ends before it
-// writes, and an interruption from outside before and after writing has
-// begun. Whatever stops a run, it leaves no output that it made or began to
-// write, and an existing output that it had not begun on keeps what it
-// held. And the one look-up by name, which picks between two messages.
+// writes or after its last byte, and an interruption from outside before
+// and after writing has begun. Whatever stops a run, the output's name
+// holds what it held before (an existing file's old content, or nothing),
+// and the run's private file beside it is gone. And the one look-up by
+// name, which picks between two messages.
 #include "failure.hpp"
 #include "files.hpp"
 #include "messages.hpp"
@@ -25,6 +26,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -87,6 +89,21 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
     }
 
+    /// The run's private files in the output's folder, by their names'
+    /// pattern, and the bytes that they hold together.
+    std::pair<int, std::uintmax_t> private_files() const
+    {
+        std::pair<int, std::uintmax_t> found{0, 0};
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".torvik-") && name.ends_with(".tmp") && name.size() == 24) {
+                ++found.first;
+                found.second += entry.file_size();
+            }
+        }
+        return found;
+    }
+
     static LeftBehind left_at(const std::filesystem::path& path)
     {
         if (!std::filesystem::exists(path)) {
@@ -133,7 +150,7 @@ protected:
     mutable torvik::lzss::EncodeObserver quiet_;
 };
 
-TEST_F(Files, AReadFailingPartwayLeavesNoOutputThatTheRunMadeOrBeganToWrite)
+TEST_F(Files, AReadFailingPartwayLeavesTheOutputsNameAsItWas)
 {
     // A NOLT file whose stream expands to far more than the decoder holds
     // back before it writes, so that a read failing near its end comes
@@ -164,17 +181,20 @@ TEST_F(Files, AReadFailingPartwayLeavesNoOutputThatTheRunMadeOrBeganToWrite)
             bool output_written = false;
             torvik::test::TestSource source(*c.input);
             source.in_chunks_of(1000).failing_from(c.failing_from, [&] {
-                // By its size: on Windows the file cannot be opened while
-                // the run holds it with the right to delete it.
-                std::error_code none;
-                output_written = std::filesystem::file_size(output_path(), none) != before.value_or("").size();
+                // By its size, read from the folder: on Windows the file
+                // cannot be opened while the run holds it.
+                const auto [count, size] = private_files();
+                EXPECT_EQ(count, 1);
+                output_written = size > 0;
+                EXPECT_EQ(left_at(output_path()), before) << "the name changed before the run succeeded";
                 throw ToolFailure(Failure::InputReadFailed);
             });
             EXPECT_EQ(convert(c.mode, source), Failure::InputReadFailed);
             EXPECT_EQ(output_written, c.after_writing) << "the failure did not come where the case says";
-            // An output that the run made, or whose contents it had begun
-            // to replace, is gone; one that it never touched is as it was.
-            EXPECT_EQ(left_at(output_path()), c.after_writing ? NO_FILE : before);
+            // Whether or not the run had begun to write, the name holds
+            // what it held, and the run's own file is gone.
+            EXPECT_EQ(left_at(output_path()), before);
+            EXPECT_EQ(private_files().first, 0);
             EXPECT_EQ(left_at(input_path()), "the input file");
         }
     }
@@ -184,22 +204,26 @@ TEST_F(Files, AReadFailingPartwayLeavesNoOutputThatTheRunMadeOrBeganToWrite)
     torvik::test::TestSource whole(packed);
     EXPECT_EQ(convert(std::nullopt, whole), std::nullopt);
     EXPECT_EQ(left_at(output_path()), std::string(data.begin(), data.end()));
+    EXPECT_EQ(private_files().first, 0);
 }
 
 TEST_F(Files, ARunThatEndsBeforeWritingLeavesTheOutputAsItFoundIt)
 {
-    // An output that was there keeps its contents; one that the run made
-    // is removed again, not left empty for a build to take as up to date.
+    // An output that was there keeps its contents; a missing one is not
+    // made, not even empty for a build to take as up to date. The run's
+    // data waits in a private file meanwhile.
     for (const LeftBehind& before : {LeftBehind("earlier contents"), NO_FILE}) {
         SCOPED_TRACE(before ? "over an existing output" : "no output before");
         prepare_output(before);
         {
             const InputFile input(input_path());
             const OutputFile output(output_path(), input);
-            EXPECT_TRUE(std::filesystem::exists(output_path()));
+            EXPECT_EQ(left_at(output_path()), before);
+            EXPECT_EQ(private_files(), std::make_pair(1, std::uintmax_t{0}));
             // Ends without keep(): a run that fails before writing.
         }
         EXPECT_EQ(left_at(output_path()), before);
+        EXPECT_EQ(private_files().first, 0);
     }
 }
 
@@ -218,58 +242,76 @@ TEST_F(Files, ASuccessWithNothingToWriteLeavesAnEmptyOutput)
     }
 }
 
-TEST_F(Files, AFailureAfterTheLastByteStillRemovesTheOutput)
+TEST_F(Files, AFailureAfterTheLastByteLeavesTheOutputsNameAsItWas)
 {
     // The texts come after the data; a run whose texts cannot be written
-    // fails after finish(), and must not leave its output either.
-    write(output_path(), "earlier contents");
-    {
-        const InputFile input(input_path());
-        OutputFile output(output_path(), input);
-        const std::uint8_t some_bytes[] = {1, 2, 3};
-        output.write(some_bytes);
-        output.finish();
-    }
-    EXPECT_EQ(left_at(output_path()), NO_FILE);
-}
-
-TEST_F(Files, TheOutputIsRemovedWhereALinkLedButOnlyUnderItsOwnName)
-{
-    // Written through a symbolic link, the file written is the one removed;
-    // the link stays, and leads nowhere until the next run makes the file
-    // again. A hard link is another name of the same file: it keeps the
-    // file, emptied, never partial.
-    std::filesystem::create_directory(folder_ / "real");
-    const std::filesystem::path target = folder_ / "real" / "out.bin";
-    const std::filesystem::path other_name = folder_ / "other_name.bin";
-    write(target, "earlier contents");
-    std::error_code no_links;
-    std::filesystem::create_symlink(target, output_path(), no_links);
-    if (!no_links) {
+    // fails after finish(), and must not change the name either.
+    for (const LeftBehind& before : {LeftBehind("earlier contents"), NO_FILE}) {
+        SCOPED_TRACE(before ? "over an existing output" : "no output before");
+        prepare_output(before);
         {
             const InputFile input(input_path());
             OutputFile output(output_path(), input);
             const std::uint8_t some_bytes[] = {1, 2, 3};
             output.write(some_bytes);
+            output.finish();
+            EXPECT_EQ(private_files(), std::make_pair(1, std::uintmax_t{3}));
         }
-        EXPECT_EQ(left_at(target), NO_FILE);
-        EXPECT_TRUE(std::filesystem::is_symlink(output_path()));
+        EXPECT_EQ(left_at(output_path()), before);
+        EXPECT_EQ(private_files().first, 0);
+    }
+}
+
+TEST_F(Files, ALinkedOutputIsReplacedWhereTheLinkLedAndOtherNamesKeepTheOldFile)
+{
+    // Through a symbolic link, the file that it leads to is replaced, in
+    // its own folder, and the link stays a link to the new content; a
+    // failed run leaves that file as it was. A hard link is another name of
+    // the old file: it keeps the old content, whole, either way.
+    std::filesystem::create_directory(folder_ / "real");
+    const std::filesystem::path target = folder_ / "real" / "out.bin";
+    const std::filesystem::path other_name = folder_ / "other_name.bin";
+    const std::uint8_t some_bytes[] = {'n', 'e', 'w'};
+    const auto run = [&](bool succeeding) {
+        const InputFile input(input_path());
+        OutputFile output(output_path(), input);
+        output.write(some_bytes);
+        output.finish();
+        if (succeeding) {
+            output.keep();
+        }
+    };
+    write(target, "earlier contents");
+    std::error_code no_links;
+    std::filesystem::create_symlink(target, output_path(), no_links);
+    if (!no_links) {
+        for (const bool succeeding : {false, true}) {
+            SCOPED_TRACE(succeeding ? "through a symbolic link, succeeding" : "through a symbolic link, failing");
+            run(succeeding);
+            EXPECT_EQ(left_at(target), succeeding ? "new" : "earlier contents");
+            EXPECT_TRUE(std::filesystem::is_symlink(output_path()));
+            EXPECT_EQ(private_files().first, 0);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ / "real"),
+                                    std::filesystem::directory_iterator()),
+                      1) << "a private file was left where the link led";
+        }
         std::filesystem::remove(output_path());
     }
 
-    write(output_path(), "earlier contents");
-    std::filesystem::create_hard_link(output_path(), other_name, no_links);
+    std::filesystem::create_hard_link(target, output_path(), no_links);
     if (no_links) {
         GTEST_SKIP() << "no hard links here: " << no_links.message();
     }
-    {
-        const InputFile input(input_path());
-        OutputFile output(output_path(), input);
-        const std::uint8_t some_bytes[] = {1, 2, 3};
-        output.write(some_bytes);
+    for (const bool succeeding : {false, true}) {
+        SCOPED_TRACE(succeeding ? "a hard link, succeeding" : "a hard link, failing");
+        std::filesystem::remove(other_name);
+        write(output_path(), "earlier contents");
+        std::filesystem::create_hard_link(output_path(), other_name);
+        run(succeeding);
+        EXPECT_EQ(left_at(output_path()), succeeding ? "new" : "earlier contents");
+        EXPECT_EQ(left_at(other_name), "earlier contents");
+        EXPECT_EQ(private_files().first, 0);
     }
-    EXPECT_EQ(left_at(output_path()), NO_FILE);
-    EXPECT_EQ(left_at(other_name), "");
 }
 
 TEST_F(Files, NamesFileTellsTheInputByAnyNameFromEveryOtherFile)
@@ -364,7 +406,7 @@ auto ended_by(Interruption signal_number)
 
 #endif
 
-TEST_F(Files, AnInterruptionRemovesAnOutputThatTheRunMadeOrBeganToWriteAndOnlyThat)
+TEST_F(Files, AnInterruptionLeavesTheOutputsNameAsItWasAndRemovesThePrivateFile)
 {
     const std::uint8_t some_bytes[] = {1, 2, 3};
     for (const Interruption event : INTERRUPTIONS) {
@@ -380,6 +422,7 @@ TEST_F(Files, AnInterruptionRemovesAnOutputThatTheRunMadeOrBeganToWriteAndOnlyTh
                 },
                 ended_by(event), "");
             EXPECT_EQ(left_at(output_path()), before);
+            EXPECT_EQ(private_files().first, 0);
 
             prepare_output(before);
             EXPECT_EXIT(
@@ -390,7 +433,8 @@ TEST_F(Files, AnInterruptionRemovesAnOutputThatTheRunMadeOrBeganToWriteAndOnlyTh
                     interrupt_this_process(event);
                 },
                 ended_by(event), "");
-            EXPECT_EQ(left_at(output_path()), NO_FILE);
+            EXPECT_EQ(left_at(output_path()), before);
+            EXPECT_EQ(private_files().first, 0);
             EXPECT_EQ(left_at(input_path()), "the input file");
         }
     }

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -297,10 +298,11 @@ TEST_F(FailedRunTest, ADeviceAsOutputTakesTheRunAsItIs)
 // A real file whose writes start failing partway, as on a full disk: the
 // shell's file-size limit makes every write past the first 512 bytes fail,
 // and sends SIGXFSZ, which would end the run there and then unless it is
-// ignored (by the caller, or by the tool itself). Either way the run must
-// end with the write message and leave no output, not a truncated NOLT
-// file, and not be killed with the partial file left behind.
-TEST_F(FailedRunTest, AWriteFailingPartwayLeavesNoOutput)
+// ignored (by the caller) or taken (by the tool itself). Either way the run
+// must end with the write message and leave the output as it was (its
+// earlier contents, or none), not a truncated NOLT file, and not be killed
+// with its partial file left behind.
+TEST_F(FailedRunTest, AWriteFailingPartwayLeavesTheOutputAsItWas)
 {
     const std::filesystem::path shell = "/bin/sh";
     if (!posix_file_exists(shell)) {
@@ -323,17 +325,30 @@ TEST_F(FailedRunTest, AWriteFailingPartwayLeavesNoOutput)
         {"d", &packed_input, ignored},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.switch_text + ", " + c.signal_setting);
-        write_file("in.bin", *c.input);
-        write_file("out.bin", "earlier contents");
-        const ProcessResult result = run_program(
-            shell, {"-c", "ulimit -f 1 && " + c.signal_setting + "exec \"$0\" \"$@\"", tool_path(), c.switch_text,
-                    "in.bin", "out.bin"});
-        EXPECT_EQ(result.exit_code, 1);
-        EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_WRITE_FAILED)));
-        EXPECT_EQ(result.stdout_bytes.find(console_text(success_line())), Bytes::npos);
-        EXPECT_FALSE(file_exists("out.bin"));
-        EXPECT_EQ(read_file("in.bin"), *c.input);
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(c.switch_text + ", " + c.signal_setting + (existing ? ", over earlier contents" : ", no output"));
+            write_file("in.bin", *c.input);
+            std::filesystem::remove(path_of("out.bin"));
+            if (existing) {
+                write_file("out.bin", "earlier contents");
+            }
+            const ProcessResult result = run_program(
+                shell, {"-c", "ulimit -f 1 && " + c.signal_setting + "exec \"$0\" \"$@\"", tool_path(),
+                        c.switch_text, "in.bin", "out.bin"});
+            EXPECT_EQ(result.exit_code, 1);
+            EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_WRITE_FAILED)));
+            EXPECT_EQ(result.stdout_bytes.find(console_text(success_line())), Bytes::npos);
+            if (existing) {
+                EXPECT_EQ(read_file("out.bin"), "earlier contents");
+            } else {
+                EXPECT_FALSE(file_exists("out.bin"));
+            }
+            // Nothing else is left in the folder: no private file either.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path_of(".")),
+                                    std::filesystem::directory_iterator()),
+                      existing ? 4 : 3);  // source.bin, packed.bin, in.bin and out.bin
+            EXPECT_EQ(read_file("in.bin"), *c.input);
+        }
     }
 }
 

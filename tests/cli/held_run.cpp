@@ -10,7 +10,8 @@
 // moment's guessing. The tool writes its first text of an expansion only
 // once every byte of the output is written. Then ACTION runs under /bin/sh
 // in the current folder (":" does nothing), and EVENT decides the rest:
-//   INT, TERM   the signal is sent and the program continued: a user's
+//   INT, TERM, XFSZ
+//               the signal is sent and the program continued: a user's
 //               Ctrl+C or a kill while the run was held;
 //   HANGUP      the terminal goes away (its master side is closed) and the
 //               program continued: its texts can no longer be written;
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
         return NOT_RUN;
     }
     const std::string event = argv[1];
-    if (event != "INT" && event != "TERM" && event != "HANGUP" && event != "RESUME") {
+    if (event != "INT" && event != "TERM" && event != "XFSZ" && event != "HANGUP" && event != "RESUME") {
         return NOT_RUN;
     }
     // This process leads a session of its own, with the new terminal as its
@@ -167,8 +168,8 @@ int main(int argc, char** argv)
         return NOT_RUN;
     }
 
-    if (event == "INT" || event == "TERM") {
-        kill(pid, event == "INT" ? SIGINT : SIGTERM);
+    if (event == "INT" || event == "TERM" || event == "XFSZ") {
+        kill(pid, event == "INT" ? SIGINT : event == "TERM" ? SIGTERM : SIGXFSZ);
     } else if (event == "HANGUP") {
         close(master);
         master = -1;

@@ -1,11 +1,11 @@
 // A stand-in for a user who stops a run halfway: it starts a program, waits
-// until the program has written to its output file (until the file is
-// larger than it was before the start), and then interrupts it the way a
-// user would.
+// until the program has written to its output file (until the file, or the
+// private file that the tool writes beside it, is larger than the two were
+// before the start), and then interrupts it the way a user would.
 //
 //   interrupted_run EVENT OUTPUT PROGRAM [ARGUMENT...]
 //
-// EVENT on POSIX: INT, TERM, HUP or QUIT, the signal sent; or IGNORED_HUP, which
+// EVENT on POSIX: INT, TERM, HUP, QUIT, XFSZ or KILL, the signal sent; or IGNORED_HUP, which
 // starts the program with SIGHUP ignored, as nohup does, and then sends it
 // SIGHUP. On Windows: CTRL_C, CTRL_BREAK or CLOSE, the console event, which
 // is delivered as Windows itself delivers it, on a new thread in the
@@ -30,12 +30,23 @@ namespace {
 constexpr int ENDED_BEFORE_WRITING = 125;
 constexpr int NOT_RUN = 126;
 
-/// The size of `output`, 0 where there is none.
+/// What `output` holds, and the private files beside it that the tool
+/// writes it by (".torvik-" ... ".tmp"): their sizes together, 0 where
+/// there are none.
 std::uintmax_t size_of(const std::filesystem::path& output)
 {
     std::error_code unknown;
-    const std::uintmax_t size = std::filesystem::file_size(output, unknown);
-    return unknown ? 0 : size;
+    std::uintmax_t size = std::filesystem::file_size(output, unknown);
+    size = unknown ? 0 : size;
+    std::filesystem::path folder = output.parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, unknown)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".torvik-") && name.ends_with(".tmp")) {
+            const std::uintmax_t private_size = entry.file_size(unknown);
+            size += unknown ? 0 : private_size;
+        }
+    }
+    return size;
 }
 
 void pause_briefly()
@@ -145,6 +156,10 @@ int main(int argc, char** argv)
         signal_number = SIGHUP;
     } else if (event_name == "QUIT") {
         signal_number = SIGQUIT;
+    } else if (event_name == "XFSZ") {
+        signal_number = SIGXFSZ;
+    } else if (event_name == "KILL") {
+        signal_number = SIGKILL;
     } else {
         return NOT_RUN;
     }

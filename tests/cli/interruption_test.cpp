@@ -1,8 +1,10 @@
 // A run stopped from outside, as a user stops it (Ctrl+C, Ctrl+\, a kill, a
 // closed terminal or console), in the middle of writing a large output: the
-// output must be removed, not cut short where a later step would take it
-// for a whole file, and the run must end as the interruption ends a
-// program, so that whoever started it sees that it was stopped.
+// output's name must hold what it held before, never a part of the new
+// output that a later step would take for a whole file, the private file
+// that the run wrote must be gone, and the run must end as the
+// interruption ends a program, so that whoever started it sees that it was
+// stopped.
 
 #include "cli_fixture.hpp"
 #include "cli_data.hpp"
@@ -26,6 +28,19 @@ struct Interruption {
     int exit_code;     // how the run is seen to end
 };
 
+/// The private files that runs left in `folder`.
+std::vector<std::string> private_files_in(const std::filesystem::path& folder)
+{
+    std::vector<std::string> found;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".torvik-")) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
 // This file's tests: runs stopped from outside.
 class InterruptionTest : public CliTest {
 protected:
@@ -36,10 +51,10 @@ protected:
         return run_program(INTERRUPTED_RUN_EXE, {interruption, "out.bin", tool_path(), "d", "in.nlt", "out.bin"});
     }
 
-    /// Stops a run halfway through writing its output: whether the run made
-    /// the output or found one there, the output that it began to write is
-    /// gone.
-    void expect_no_output_after(const Interruption& interruption) const
+    /// Stops a run halfway through writing its output: whether there was
+    /// no output or yesterday's, the name holds what it held, and the file
+    /// that the run began to write is gone.
+    void expect_output_as_it_was_after(const Interruption& interruption) const
     {
         for (const bool existing : {false, true}) {
             SCOPED_TRACE(std::string(interruption.name) + (existing ? ", over an existing output" : ""));
@@ -51,7 +66,12 @@ protected:
             EXPECT_EQ(result.exit_code, interruption.exit_code);
             EXPECT_EQ(result.stdout_bytes, "");
             EXPECT_EQ(result.stderr_bytes, "");
-            EXPECT_FALSE(file_exists("out.bin"));
+            if (existing) {
+                EXPECT_EQ(read_file("out.bin"), "yesterday's output");
+            } else {
+                EXPECT_FALSE(file_exists("out.bin"));
+            }
+            EXPECT_EQ(private_files_in(path_of(".")), std::vector<std::string>());
         }
     }
 };
@@ -74,28 +94,51 @@ const std::vector<Interruption> INTERRUPTIONS = {
     {"CTRL_C", STOPPED_BY_CTRL_C}, {"CTRL_BREAK", STOPPED_BY_CTRL_C}, {"CLOSE", STOPPED_BY_CTRL_C}};
 #else
 // As a shell reports a program that a signal ended: 128 plus its number.
-// The usual three; the Ctrl+\ of a terminal, which dumps core, is tested on
-// its own below.
-const std::vector<Interruption> INTERRUPTIONS = {{"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}};
+// The usual three, and SIGXFSZ sent by another process, which stops the
+// run as any other signal does (the one that the system sends at the
+// file-size limit fails a write instead). The Ctrl+\ of a terminal, which
+// dumps core, is tested on its own below.
+const std::vector<Interruption> INTERRUPTIONS = {
+    {"INT", 128 + SIGINT}, {"TERM", 128 + SIGTERM}, {"HUP", 128 + SIGHUP}, {"XFSZ", 128 + SIGXFSZ}};
 #endif
 
-TEST_F(InterruptionTest, AnInterruptionWhileWritingLeavesNoOutput)
+TEST_F(InterruptionTest, AnInterruptionWhileWritingLeavesTheOutputAsItWas)
 {
     write_file("in.nlt", long_expansion());
     for (const Interruption& interruption : INTERRUPTIONS) {
-        expect_no_output_after(interruption);
+        expect_output_as_it_was_after(interruption);
     }
 }
 
 #ifndef _WIN32
-TEST_F(InterruptionTest, AQuitFromTheTerminalWhileWritingLeavesNoOutput)
+TEST_F(InterruptionTest, AQuitFromTheTerminalWhileWritingLeavesTheOutputAsItWas)
 {
 #ifdef TORVIK_TOOL_EMULATED
     GTEST_SKIP() << "qemu-user reports a signal that dumps core with a line of its own on standard error "
                     "(\"qemu: uncaught target signal 3 (Quit) - core dumped\"), which the tool never writes";
 #endif
     write_file("in.nlt", long_expansion());
-    expect_no_output_after({"QUIT", 128 + SIGQUIT});
+    expect_output_as_it_was_after({"QUIT", 128 + SIGQUIT});
+}
+
+TEST_F(InterruptionTest, SigkillLeavesTheOutputAsItWasAndOnlyAPrivateFileOfTheDocumentedName)
+{
+    // No program can catch SIGKILL: the run's private file stays, under the
+    // name that the documentation gives so that a user can delete it, and
+    // the output's name still holds yesterday's output.
+    write_file("in.nlt", long_expansion());
+    write_file("out.bin", "yesterday's output");
+    const ProcessResult result = run_interrupted("KILL");
+    EXPECT_EQ(result.exit_code, 128 + SIGKILL);
+    EXPECT_EQ(read_file("out.bin"), "yesterday's output");
+    const std::vector<std::string> left = private_files_in(path_of("."));
+    ASSERT_EQ(left.size(), 1U);
+    const std::string& name = left[0];
+    EXPECT_EQ(name.size(), 24U) << name;
+    EXPECT_TRUE(name.starts_with(".torvik-") && name.ends_with(".tmp")) << name;
+    EXPECT_EQ(name.substr(8, 12).find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"), std::string::npos)
+        << name;
+    EXPECT_GT(std::filesystem::file_size(path_of(name)), 0U);
 }
 #endif
 
@@ -114,28 +157,28 @@ TEST_F(InterruptionTest, ASignalThatTheCallerIgnoresStaysIgnored)
 
 #ifdef _WIN32
 
-TEST_F(InterruptionTest, AnOutputHeldOpenWithoutDeleteSharingIsLeftEmptyAndOld)
+TEST_F(InterruptionTest, AnOutputHeldOpenByAnotherProgramKeepsItsOldContent)
 {
-    // An editor or a virus scanner may hold the output open without letting
-    // it be deleted: a stop then leaves it empty, dated as old as the file
-    // system keeps, and says so. This test holds it so itself.
+    // An editor or a virus scanner may hold the output open, letting it be
+    // deleted or not: a stop while the run writes its private file leaves
+    // the name as it was, and removes the private file. This test holds the
+    // output so itself.
     write_file("in.nlt", long_expansion());
-    write_file("out.bin", "yesterday's output");
-    const HANDLE holder = CreateFileW(path_of("out.bin").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const ProcessResult result = run_interrupted("CTRL_C");
-    FILETIME modified{};
-    const bool dated = GetFileTime(holder, nullptr, nullptr, &modified) != 0;
-    CloseHandle(holder);
-    EXPECT_EQ(result.exit_code, STOPPED_BY_CTRL_C);
-    EXPECT_EQ(result.stdout_bytes, "");
-    EXPECT_EQ(result.stderr_bytes, console_text(error_output(sjis::OUTPUT_NOT_REMOVED)));
-    EXPECT_EQ(read_file("out.bin"), "");
-    // Before 1980-01-03, the latest that any file system's oldest is.
-    constexpr ULONGLONG LATEST_OLDEST = 119601792000000000ULL;
-    ASSERT_TRUE(dated);
-    EXPECT_LT((ULONGLONG{modified.dwHighDateTime} << 32) | modified.dwLowDateTime, LATEST_OLDEST);
+    for (const DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                                DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        SCOPED_TRACE((sharing & FILE_SHARE_DELETE) != 0 ? "held with delete sharing" : "held without delete sharing");
+        write_file("out.bin", "yesterday's output");
+        const HANDLE holder = CreateFileW(path_of("out.bin").c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        const ProcessResult result = run_interrupted("CTRL_C");
+        CloseHandle(holder);
+        EXPECT_EQ(result.exit_code, STOPPED_BY_CTRL_C);
+        EXPECT_EQ(result.stdout_bytes, "");
+        EXPECT_EQ(result.stderr_bytes, "");
+        EXPECT_EQ(read_file("out.bin"), "yesterday's output");
+        EXPECT_EQ(private_files_in(path_of(".")), std::vector<std::string>());
+    }
 }
 
 #endif

@@ -1,11 +1,12 @@
 // What a run that fails leaves where its output was to go, for each kind of
 // output that a user names. A build takes any file that is there and newer
-// than its input for a result, so a failed run must leave no file that it
-// made or began to write; an existing file that writing never reached stays
-// as it was; a device, a FIFO or the run's own standard output is written
-// as it is and never removed; a name that the run may not remove is left
-// empty, and dated out of date where the run may, with a note; and a file
-// that someone else put or wrote under the name meanwhile is never touched.
+// than its input for a result, so a failed run must leave the name as it
+// was: yesterday's output whole, or no file at all, and no private file of
+// its own beside it; a device, a FIFO or the run's own standard output is
+// written as it is and never removed; an output that the run must write in
+// place (it may not replace the name) is left empty, and dated out of date
+// where the run may, with a note; and a file that someone else put or
+// wrote under the name meanwhile is never touched.
 // Each cause of failure is met through the built tool, as a user meets it,
 // under a POSIX shell.
 //
@@ -50,8 +51,9 @@ enum class Output {
     StandardOutput,  // the run's standard output, redirected to a file
     DeepLink,        // a symbolic link, through another, to a missing file whose path is longer than
                      // PATH_MAX (POSIX only)
-    // Names that the run may not remove, each of yesterday's output; the run is another user's
-    // then (POSIX only, and only for root, who can make such users):
+    // Names that the run may not replace, so that it writes them in place, each of yesterday's
+    // output; the run is another user's then (POSIX only, and only for root, who can make such
+    // users):
     LockedFolder,    // the user's own file in a folder that the user may not write
     StickyFolder,    // another user's file, open to all, in a sticky folder such as /tmp
     LinkToOthers,    // the user's link to another user's file, open to all, in a folder that the
@@ -74,7 +76,7 @@ const char* name_of(Output output)
     return "?";
 }
 
-/// Whether the run cannot remove the output's name.
+/// Whether the run cannot replace the output's name, and writes it in place.
 bool unremovable(Output output)
 {
     return output == Output::LockedFolder || output == Output::StickyFolder || output == Output::LinkToOthers;
@@ -344,13 +346,7 @@ protected:
 
         switch (output) {
         case Output::Missing: EXPECT_FALSE(file_exists(output_name)); break;
-        case Output::Existing:
-            if (cause.writing_began) {
-                EXPECT_FALSE(file_exists(output_name));
-            } else {
-                EXPECT_EQ(read_file(output_name), YESTERDAYS_OUTPUT);
-            }
-            break;
+        case Output::Existing: EXPECT_EQ(read_file(output_name), YESTERDAYS_OUTPUT); break;
         case Output::Device:
 #ifndef _WIN32
             EXPECT_TRUE(std::filesystem::is_character_file(output_name));
@@ -359,7 +355,7 @@ protected:
         case Output::Fifo: EXPECT_TRUE(std::filesystem::is_fifo(path_of(output_name))); break;
         case Output::StandardOutput: break;
         case Output::DeepLink:
-            // The link stays; the file that the run made at its end is gone.
+            // The link stays, and still leads nowhere.
             EXPECT_TRUE(std::filesystem::is_symlink(path_of(output_name)));
             EXPECT_FALSE(file_exists(output_name));
             break;
@@ -379,6 +375,23 @@ protected:
         }
         EXPECT_EQ(read_file("in.bin"), plain_);
         EXPECT_EQ(read_file("in.frb"), frbm_);
+        for (const char* folder : {".", "locked", "sticky", "theirs"}) {
+            EXPECT_EQ(private_files_in(folder), std::vector<std::string>()) << "in " << folder;
+        }
+    }
+
+    /// The private files that runs left in `folder` of the working folder,
+    /// where there is one.
+    std::vector<std::string> private_files_in(const std::string& folder) const
+    {
+        std::vector<std::string> found;
+        std::error_code none;
+        for (const auto& entry : std::filesystem::directory_iterator(path_of(folder), none)) {
+            if (const std::string name = entry.path().filename().string(); name.starts_with(".torvik-")) {
+                found.push_back(name);
+            }
+        }
+        return found;
     }
 
     /// Every cause of failure that this system can show, each with the
@@ -413,8 +426,8 @@ protected:
             // The file-size limit holds for files alone.
             {"a write fails partway", "ulimit -f 1 && " + plain_run, "f", "in.bin", packed, 1,
              sjis::OUTPUT_WRITE_FAILED, true, usual_outputs({Output::Missing, Output::Existing, Output::StandardOutput})},
-            // The texts, after the last byte of data: no output is whole until
-            // they have arrived.
+            // The texts, after the last byte of data: no output takes the name
+            // until they have arrived.
             {"standard output full", plain_run + " >/dev/full", "f", "in.bin", packed, 1,
              sjis::STANDARD_OUTPUT_FAILED, true, not_standard_output},
             // A closed stream fails at once, at the first progress count, which
@@ -474,31 +487,38 @@ protected:
     /// it cannot even have its reserve). Nothing where the tool cannot run
     /// under any small limit at all, as under AddressSanitizer, which
     /// reserves far more address space than that. Every run on the way must
-    /// leave yesterday's output as it was, or no output at all, or the whole
-    /// output.
+    /// leave yesterday's output as it was, or the whole output.
     std::optional<MemoryLimit> limit_that_runs_out_of_memory() const
     {
-        // Whether the run succeeded, and whether it removed yesterday's
-        // output, as it must once writing has begun.
-        struct Outcome {
-            ProcessResult result;
-            bool removed = false;
-        };
-        const auto run_under = [this](unsigned limit) {
-            write_file("out.bin", YESTERDAYS_OUTPUT);
-            Outcome outcome{run_program(SHELL, {"-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
-                                                tool_path(), "d", "in.nlt", "out.bin"})};
-            outcome.removed = !file_exists("out.bin");
-            if (outcome.result.exit_code == 0) {
-                EXPECT_EQ(read_file("out.bin"), frbm_) << "under " << limit << " KiB";
-            } else if (!outcome.removed) {
-                EXPECT_EQ(read_file("out.bin"), YESTERDAYS_OUTPUT)
-                    << "under " << limit << " KiB, exit " << outcome.result.exit_code;
-            }
-            return outcome;
-        };
         const auto ran_out = [](const ProcessResult& result) {
             return result.exit_code == 1 && result.stderr_bytes == console_text(error_output(sjis::OUT_OF_MEMORY));
+        };
+        // Whether the run succeeded, and, where it ran out of memory, whether
+        // writing had begun by then. A failed run leaves no trace of that in
+        // out.bin, which keeps yesterday's output whatever happened, so the
+        // same run is made once more onto its own standard output, where
+        // whatever it wrote arrives at once.
+        struct Outcome {
+            ProcessResult result;
+            bool writing_began = false;
+        };
+        const auto run_under = [this, &ran_out](unsigned limit) {
+            const std::string limited = "ulimit -v " + std::to_string(limit) + " && exec \"$0\" \"$@\"";
+            write_file("out.bin", YESTERDAYS_OUTPUT);
+            Outcome outcome{run_program(SHELL, {"-c", limited, tool_path(), "d", "in.nlt", "out.bin"})};
+            if (outcome.result.exit_code == 0) {
+                EXPECT_EQ(read_file("out.bin"), frbm_) << "under " << limit << " KiB";
+            } else {
+                EXPECT_EQ(read_file("out.bin"), YESTERDAYS_OUTPUT)
+                    << "under " << limit << " KiB, exit " << outcome.result.exit_code;
+                EXPECT_EQ(private_files_in("."), std::vector<std::string>()) << "under " << limit << " KiB";
+            }
+            if (ran_out(outcome.result)) {
+                const ProcessResult onto_stdout =
+                    run_program(SHELL, {"-c", limited, tool_path(), "d", "in.nlt", "/dev/stdout"});
+                outcome.writing_began = ran_out(onto_stdout) && !onto_stdout.stdout_bytes.empty();
+            }
+            return outcome;
         };
         // The smallest limit that lets the run succeed, where memory is
         // plenty above it: from there down, the run runs out of memory
@@ -518,7 +538,7 @@ protected:
             if (!ran_out(outcome.result)) {
                 break;
             }
-            running_out.push_back({limit, outcome.removed});
+            running_out.push_back({limit, outcome.writing_began});
         }
         EXPECT_FALSE(running_out.empty()) << "no limit between starting and succeeding, below " << enough << " KiB";
         if (running_out.empty()) {
@@ -546,12 +566,12 @@ protected:
     const Bytes frbm_ = rebuildable_frbm_file(mixed_data(3000, 3), 0);
 };
 
-TEST_F(LeftBehindTest, AFailedRunLeavesNoOutputThatCouldPassForAResult)
+TEST_F(LeftBehindTest, AFailedRunLeavesTheOutputAsItWas)
 {
     expect_every_cause_left_behind([](Output output) { return !unremovable(output); });
 }
 
-TEST_F(LeftBehindTest, ANameThatTheRunMayNotRemoveIsLeftEmpty)
+TEST_F(LeftBehindTest, AnOutputWrittenInPlaceIsLeftEmpty)
 {
     if (!runner_problem_.empty()) {
         GTEST_SKIP() << runner_problem_;
@@ -602,68 +622,163 @@ TEST_F(LeftBehindTest, AFifoWaitsForItsReaderUnlessTheRunIsRefused)
 #ifndef _WIN32
 
 /// Something that happens to the output while a run is held at its first
-/// text, every byte written, and how the run is then let go.
+/// text, every byte written to its private file, and how the run is then
+/// let go.
 struct Meanwhile {
     const char* name;
-    std::string action;         // a shell line, run in the working folder
+    std::string before;         // a shell line run before the held run, in the working folder
+    std::string action;         // a shell line, run while the run is held
     const char* event;          // how held_run lets the run go
     int exit_code;              // as held_run reports it
+    bool texts;                 // the run's texts reached its terminal
     Bytes message;              // on standard error, or nothing
     std::string output;         // the name that the run writes
-    std::string left_name;      // the name looked at afterwards
-    std::optional<Bytes> left;  // what it holds then; nothing for no file at all
+    std::vector<std::pair<std::string, std::optional<Bytes>>> left;  // each name looked at afterwards, and
+                                                                      // what it holds; nothing for no file
 };
 
-TEST_F(LeftBehindTest, ARunRemovesOnlyTheFileThatItWrote)
+TEST_F(LeftBehindTest, ARunChangesTheNameOnlyOnceItHasSucceededAndTouchesNoOtherFile)
 {
-    for (const char* needed : {"/bin/sh", "/bin/mv", "/usr/bin/touch"}) {
+    for (const char* needed : {"/bin/sh", "/bin/mv", "/bin/ln"}) {
         if (!posix_file_exists(needed)) {
             GTEST_SKIP() << "no " << needed << " here";
         }
     }
-    const std::string other_run = "\"" + tool_path() + "\" -q f in.bin out.bin";
+    const std::string tool = "\"" + tool_path() + "\"";
+    const std::string other_run = tool + " -q f in.bin out.bin";
+    const std::string alike_run = tool + " -q d in.nlt out.bin";
     const Bytes& written = frbm_;  // what the held run, expanding in.nlt, writes
     const Bytes failed = sjis::STANDARD_OUTPUT_FAILED;
+    const Bytes not_created = sjis::OUTPUT_NOT_CREATED;
+    const std::string yesterday = "printf old >out.bin";
+    const std::string linked = yesterday + " && ln out.bin other.bin";
     const std::vector<Meanwhile> cases = {
-        // Nothing happens: a stop or a failure removes what the run wrote,
-        // and a run let go on keeps it.
-        {"nothing, Ctrl+C", ":", "INT", 128 + SIGINT, "", "out.bin", "out.bin", std::nullopt},
-        {"nothing, terminal gone", ":", "HANGUP", 1, failed, "out.bin", "out.bin", std::nullopt},
-        {"nothing, let go on", ":", "RESUME", 0, "", "out.bin", "out.bin", written},
-        // Another file under the name, whichever inode it gets.
-        {"replaced, Ctrl+C", "rm out.bin && printf other >out.bin", "INT", 128 + SIGINT, "", "out.bin", "out.bin",
-         "other"},
-        {"replaced, terminal gone", "rm out.bin && printf other >out.bin", "HANGUP", 1, failed, "out.bin", "out.bin",
-         "other"},
-        // The same file, written whole by a later run that succeeded.
-        {"written by another run, Ctrl+C", other_run, "INT", 128 + SIGINT, "", "out.bin", "out.bin", packed_},
-        {"written by another run, terminal gone", other_run, "HANGUP", 1, failed, "out.bin", "out.bin", packed_},
-        // The same file, changed by another writer: longer, or only newer.
-        {"extended, SIGTERM", "printf more >>out.bin", "TERM", 128 + SIGTERM, "", "out.bin", "out.bin",
-         written + "more"},
-        {"dated anew", "touch -m -t 200001010000 out.bin", "INT", 128 + SIGINT, "", "out.bin", "out.bin", written},
-        // The folder that holds it, renamed: the file is still the run's.
-        {"its folder renamed, Ctrl+C", "mv sub moved", "INT", 128 + SIGINT, "", "sub/out.bin", "moved/out.bin",
-         std::nullopt},
-        {"its folder renamed, terminal gone", "mv sub moved", "HANGUP", 1, failed, "sub/out.bin", "moved/out.bin",
-         std::nullopt},
+        // Nothing happens: a stop or a failure leaves the name as it was,
+        // and a run let go on puts its output there.
+        {"nothing, Ctrl+C", "", ":", "INT", 128 + SIGINT, false, "", "out.bin", {{"out.bin", std::nullopt}}},
+        {"nothing, SIGXFSZ from another process", yesterday, ":", "XFSZ", 128 + SIGXFSZ, false, "", "out.bin",
+         {{"out.bin", "old"}}},
+        {"nothing, terminal gone", yesterday, ":", "HANGUP", 1, false, failed, "out.bin", {{"out.bin", "old"}}},
+        {"nothing, let go on", yesterday, ":", "RESUME", 0, true, "", "out.bin", {{"out.bin", written}}},
+        // Another file under the name, made or renamed there.
+        {"replaced, Ctrl+C", "", "printf other >out.bin", "INT", 128 + SIGINT, false, "", "out.bin",
+         {{"out.bin", "other"}}},
+        {"renamed over, terminal gone", yesterday, "printf other >new && mv new out.bin", "HANGUP", 1, false, failed,
+         "out.bin", {{"out.bin", "other"}}},
+        // Another run on the same name that succeeded meanwhile: a run that
+        // then fails leaves its output whole, even one of the same size and
+        // time; one that succeeds puts its own output there, whole, last.
+        {"written by another run, Ctrl+C", yesterday, other_run, "INT", 128 + SIGINT, false, "", "out.bin",
+         {{"out.bin", packed_}}},
+        {"written alike by another run, terminal gone", yesterday, alike_run, "HANGUP", 1, false, failed, "out.bin",
+         {{"out.bin", written}}},
+        {"written by another run, let go on", "", other_run, "RESUME", 0, true, "", "out.bin",
+         {{"out.bin", written}}},
+        // Other names of yesterday's file keep it, whole.
+        {"a hard link, terminal gone", linked, ":", "HANGUP", 1, false, failed, "out.bin",
+         {{"out.bin", "old"}, {"other.bin", "old"}}},
+        {"a hard link, let go on", linked, ":", "RESUME", 0, true, "", "out.bin",
+         {{"out.bin", written}, {"other.bin", "old"}}},
+        {"moved away, let go on", yesterday, "mv out.bin moved.bin", "RESUME", 0, true, "", "out.bin",
+         {{"out.bin", written}, {"moved.bin", "old"}}},
+        // The name cannot be replaced when the run has succeeded: it stays
+        // as it is, and the run fails after all.
+        {"a folder put under the name, let go on", "", "mkdir out.bin && printf kept >out.bin/kept", "RESUME", 1, true,
+         not_created, "out.bin", {{"out.bin/kept", "kept"}}},
+        // A link that leads nowhere, and another's file made where it leads:
+        // a run that fails leaves that file be.
+        {"another's file made where a link leads, terminal gone", "ln -s target.bin out.bin", "printf theirs >target.bin",
+         "HANGUP", 1, false, failed, "out.bin", {{"target.bin", "theirs"}}},
+        {"another's file made where a link leads, let go on", "ln -s target.bin out.bin", "printf theirs >target.bin",
+         "RESUME", 0, true, "", "out.bin", {{"target.bin", written}}},
+        // The folder that holds it, renamed: the private file is still the
+        // run's, and its output lands in that folder.
+        {"its folder renamed, Ctrl+C", "", "mv sub moved", "INT", 128 + SIGINT, false, "", "sub/out.bin",
+         {{"moved/out.bin", std::nullopt}}},
+        {"its folder renamed, terminal gone", "", "mv sub moved", "HANGUP", 1, false, failed, "sub/out.bin",
+         {{"moved/out.bin", std::nullopt}}},
+        {"its folder renamed, let go on", "", "mv sub moved", "RESUME", 0, true, "", "sub/out.bin",
+         {{"moved/out.bin", written}}},
     };
     test::ProcessOptions options;
     options.environment = {"LC_ALL=C"};  // the texts on the terminal as Shift_JIS
     for (const Meanwhile& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(run_program(SHELL, {"-c", "rm -rf out.bin sub moved && mkdir sub"}).exit_code, 0);
+        ASSERT_EQ(run_program(SHELL, {"-c", "rm -rf out.bin other.bin moved.bin target.bin sub moved && mkdir sub && " +
+                                                (c.before.empty() ? ":" : c.before)})
+                      .exit_code,
+                  0);
         const ProcessResult result =
             run_program(HELD_RUN_EXE, {c.event, c.action, tool_path(), "d", "in.nlt", c.output}, options);
         EXPECT_EQ(result.exit_code, c.exit_code);
         EXPECT_EQ(result.stderr_bytes, c.message.empty() ? Bytes() : error_output(c.message));
-        EXPECT_EQ(result.stdout_bytes, c.exit_code == 0 ? expansion_stdout(3000) : Bytes());
-        if (c.left) {
-            EXPECT_EQ(read_file(c.left_name), *c.left);
-        } else {
-            EXPECT_FALSE(file_exists(c.left_name));
+        EXPECT_EQ(result.stdout_bytes, c.texts ? expansion_stdout(3000) : Bytes());
+        for (const auto& [name, left] : c.left) {
+            if (left) {
+                EXPECT_EQ(read_file(name), *left) << name;
+            } else {
+                EXPECT_FALSE(file_exists(name)) << name;
+            }
+        }
+        for (const char* folder : {".", "sub", "moved"}) {
+            EXPECT_EQ(private_files_in(folder), std::vector<std::string>()) << "in " << folder;
+        }
+        if (c.before.starts_with("ln -s")) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path_of("out.bin")));
         }
     }
+}
+
+TEST_F(LeftBehindTest, WhatTheSystemRefusesAtTheEndIsSaidAsItHappened)
+{
+    // Attributes that even the file's owner cannot override, set while a
+    // run is held at its first text: an immutable name cannot be replaced,
+    // so the run fails after its texts and the name keeps its old content;
+    // an append-only file written in place cannot be emptied, so a failed
+    // run leaves it as the system keeps it, undated, and says only that it
+    // could not remove it.
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
+    }
+    for (const char* needed : {"/usr/bin/chattr", "/usr/bin/setpriv"}) {
+        if (!posix_file_exists(needed)) {
+            GTEST_SKIP() << "no " << needed << " here";
+        }
+    }
+    write_file("probe", "");
+    if (run_program("/usr/bin/chattr", {"+i", "probe"}).exit_code != 0) {
+        GTEST_SKIP() << "the file system here keeps no immutable attribute";
+    }
+    ASSERT_EQ(run_program("/usr/bin/chattr", {"-i", "probe"}).exit_code, 0);
+    test::ProcessOptions options;
+    options.environment = {"LC_ALL=C"};
+
+    write_file("out.bin", YESTERDAYS_OUTPUT);
+    const ProcessResult replaced =
+        run_program(HELD_RUN_EXE, {"RESUME", "chattr +i out.bin", tool_path(), "d", "in.nlt", "out.bin"}, options);
+    EXPECT_EQ(run_program("/usr/bin/chattr", {"-i", "out.bin"}).exit_code, 0);
+    EXPECT_EQ(replaced.exit_code, 1);
+    EXPECT_EQ(replaced.stdout_bytes, expansion_stdout(3000));
+    EXPECT_EQ(replaced.stderr_bytes, error_output(sjis::OUTPUT_NOT_CREATED));
+    EXPECT_EQ(read_file("out.bin"), YESTERDAYS_OUTPUT);
+    EXPECT_EQ(private_files_in("."), std::vector<std::string>());
+
+    // The runner's file in a folder that it may not write: in place.
+    const std::string name = prepare_output(Output::LockedFolder, [this](const std::string& line) { shell(line); });
+    const std::string runner = std::to_string(RUNNER);
+    const ProcessResult in_place = run_program(
+        HELD_RUN_EXE,
+        {"HANGUP", "chattr +a " + name, "/usr/bin/setpriv", "--reuid=" + runner, "--regid=" + runner,
+         "--clear-groups", runners_tool_, "d", "in.nlt", name},
+        options);
+    EXPECT_EQ(run_program("/usr/bin/chattr", {"-a", name}).exit_code, 0);
+    EXPECT_EQ(in_place.exit_code, 1);
+    EXPECT_EQ(in_place.stderr_bytes,
+              error_output(sjis::STANDARD_OUTPUT_FAILED) + error_output(sjis::OUTPUT_NOT_REMOVED));
+    EXPECT_EQ(read_file(name), frbm_);
+    struct stat info {};
+    ASSERT_EQ(stat(path_of(name).c_str(), &info), 0);
+    EXPECT_NE(info.st_mtime, 0);
 }
 
 TEST_F(LeftBehindTest, AnOutputThatCannotBeRemovedIsLeftEmptyAndOutOfDate)
@@ -707,6 +822,83 @@ TEST_F(LeftBehindTest, AnOutputThatCannotBeRemovedIsLeftEmptyAndOutOfDate)
                                            error_output(sjis::OUTPUT_NOT_REMOVED));
         EXPECT_EQ(read_file("locked/out.bin"), "");
         EXPECT_FALSE(make_says_up_to_date());
+    }
+}
+
+TEST_F(LeftBehindTest, AnOutputThatTheRunMayNotReplaceIsWrittenInPlaceAndKeepsItsOwner)
+{
+    // A group-writable file of another user in a folder that the runner
+    // may write: replacing it would hand it to the runner, so it is
+    // written in place, the same file, its owner kept. A read-only file of
+    // the runner's own is refused and left as it is: the run may not write
+    // it, and never replaces it behind the user's back.
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
+    }
+    const std::string runner = std::to_string(RUNNER);
+    const std::string other = std::to_string(OTHER_USER);
+    shell("rm -rf shared && mkdir -m 777 shared && printf %s \"$0\" >shared/theirs.bin && chown " + other + ":" +
+          runner + " shared/theirs.bin && chmod 664 shared/theirs.bin && printf %s \"$0\" >shared/read-only.bin && "
+          "chown " + runner + ":" + runner + " shared/read-only.bin && chmod 444 shared/read-only.bin");
+    struct stat before {};
+    ASSERT_EQ(stat(path_of("shared/theirs.bin").c_str(), &before), 0);
+    test::ProcessOptions as_runner;
+    as_runner.user_id = RUNNER;
+    expect_success(run_program(runners_tool_, {"-q", "f", "in.bin", "shared/theirs.bin"}, as_runner), "");
+    struct stat after {};
+    ASSERT_EQ(stat(path_of("shared/theirs.bin").c_str(), &after), 0);
+    EXPECT_EQ(read_file("shared/theirs.bin"), packed_);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, static_cast<uid_t>(OTHER_USER));
+
+    expect_failure(run_program(runners_tool_, {"-q", "f", "in.bin", "shared/read-only.bin"}, as_runner),
+                   sjis::OUTPUT_NOT_CREATED);
+    EXPECT_EQ(read_file("shared/read-only.bin"), YESTERDAYS_OUTPUT);
+    EXPECT_EQ(private_files_in("shared"), std::vector<std::string>());
+}
+
+TEST_F(LeftBehindTest, TwoRunsInPlaceOnOneNameTakeTurns)
+{
+    // A run that writes in place holds a lock on the file for its whole
+    // length; a second run on the same file waits for it rather than write
+    // into it meanwhile. Held at its first text, the first run holds the
+    // lock: a second one cannot finish (timeout(1) ends it), and one left
+    // to wait writes its output whole once the first has ended.
+    if (!runner_problem_.empty()) {
+        GTEST_SKIP() << runner_problem_;
+    }
+    for (const char* needed : {"/usr/bin/timeout", "/bin/sleep"}) {
+        if (!posix_file_exists(needed)) {
+            GTEST_SKIP() << "no " << needed << " here";
+        }
+    }
+    test::ProcessOptions as_runner;
+    as_runner.user_id = RUNNER;
+    as_runner.environment = {"LC_ALL=C"};
+    const std::string second = "\"" + runners_tool_ + "\" -q f in.bin ";
+    for (const Output output : {Output::LockedFolder, Output::StickyFolder}) {
+        SCOPED_TRACE(name_of(output));
+        const std::string name = prepare_output(output, [this](const std::string& line) { shell(line); });
+        shell("rm -rf status && mkdir -m 777 status");
+        // The second run's status, once it has ended: 124 if timeout ended it.
+        const std::vector<std::pair<std::string, Bytes>> waits = {
+            {"timeout 2 " + second + name + "; echo $? >status/second", "124\n"},
+            {"(" + second + name + "; echo $? >status/second) >/dev/null 2>&1 &", "0\n"},
+        };
+        for (const auto& [action, status] : waits) {
+            SCOPED_TRACE(action);
+            std::filesystem::remove(path_of("status/second"));
+            const ProcessResult result =
+                run_program(runners_held_run_, {"RESUME", action, runners_tool_, "d", "in.nlt", name}, as_runner);
+            EXPECT_EQ(result.exit_code, 0) << result.stderr_bytes;
+            EXPECT_EQ(result.stdout_bytes, expansion_stdout(3000));
+            for (int tries = 0; tries < 1000 && !file_exists("status/second"); ++tries) {
+                run_program("/bin/sleep", {"0.01"});
+            }
+            ASSERT_TRUE(file_exists("status/second"));
+            EXPECT_EQ(read_file("status/second"), status);
+            EXPECT_EQ(read_file(name), status == "0\n" ? packed_ : frbm_);
+        }
     }
 }
 
