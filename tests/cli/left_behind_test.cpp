@@ -750,8 +750,11 @@ TEST_F(LeftBehindTest, WhatTheSystemRefusesAtTheEndIsSaidAsItHappened)
         GTEST_SKIP() << "the file system here keeps no immutable attribute";
     }
     ASSERT_EQ(run_program("/usr/bin/chattr", {"-i", "probe"}).exit_code, 0);
+    // setpriv makes the held run the runner's, with what the runner's tool
+    // needs to be found in its environment.
     test::ProcessOptions options;
-    options.environment = {"LC_ALL=C"};
+    options.environment = as_runner_.environment;
+    options.environment.push_back("LC_ALL=C");
 
     write_file("out.bin", YESTERDAYS_OUTPUT);
     const ProcessResult replaced =
@@ -842,8 +845,7 @@ TEST_F(LeftBehindTest, AnOutputThatTheRunMayNotReplaceIsWrittenInPlaceAndKeepsIt
           "chown " + runner + ":" + runner + " shared/read-only.bin && chmod 444 shared/read-only.bin");
     struct stat before {};
     ASSERT_EQ(stat(path_of("shared/theirs.bin").c_str(), &before), 0);
-    test::ProcessOptions as_runner;
-    as_runner.user_id = RUNNER;
+    const test::ProcessOptions& as_runner = as_runner_;
     expect_success(run_program(runners_tool_, {"-q", "f", "in.bin", "shared/theirs.bin"}, as_runner), "");
     struct stat after {};
     ASSERT_EQ(stat(path_of("shared/theirs.bin").c_str(), &after), 0);
@@ -872,9 +874,8 @@ TEST_F(LeftBehindTest, TwoRunsInPlaceOnOneNameTakeTurns)
             GTEST_SKIP() << "no " << needed << " here";
         }
     }
-    test::ProcessOptions as_runner;
-    as_runner.user_id = RUNNER;
-    as_runner.environment = {"LC_ALL=C"};
+    test::ProcessOptions as_runner = as_runner_;
+    as_runner.environment.push_back("LC_ALL=C");
     const std::string second = "\"" + runners_tool_ + "\" -q f in.bin ";
     for (const Output output : {Output::LockedFolder, Output::StickyFolder}) {
         SCOPED_TRACE(name_of(output));
