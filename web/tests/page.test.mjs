@@ -188,10 +188,20 @@ function asStreams(lines) {
     };
 }
 
-/// The list's entry for the file chosen as `name`.
+/// The list's entry for the file chosen as `name` (with its folders, for
+/// a file of a folder).
 function item(page, name) {
     const exactly = new RegExp('^' + name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
     return page.locator('.result').filter({has: page.locator('h3.name').filter({hasText: exactly})});
+}
+
+/// Opens an entry's texts, which are drawn only when asked for.
+async function openTexts(entry) {
+    const texts = entry.locator('details.texts');
+    if (!(await texts.evaluate((details) => details.open))) {
+        await texts.locator('summary').click();
+    }
+    await entry.locator('.outcome .said p').first().waitFor();
 }
 
 async function settled(entry) {
@@ -220,12 +230,13 @@ async function downloaded(page, act) {
 /// What the page shows and downloads for one entry, as it now stands.
 async function result(page, entry) {
     await settled(entry);
+    await openTexts(entry);
     const said = await shownLines(entry.locator('.outcome .said'));
-    const link = entry.locator('a.download');
-    if (!(await link.isVisible())) {
+    const button = entry.locator('button.download');
+    if (!(await button.isEnabled())) {
         return {said, name: null, bytes: null};
     }
-    const download = await downloaded(page, () => link.click());
+    const download = await downloaded(page, () => button.click());
     return {said, name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())};
 }
 
@@ -325,24 +336,39 @@ test('the refusals and the size warning in the tool\'s own texts', {timeout: 120
         ['english-4KiB.bin', 'f', '1.5', TEXTS.invalidId],
         ['english-4KiB.bin', 'f', ' 7', TEXTS.invalidId],
         ['english-4KiB.bin', 'f', 'x', TEXTS.invalidId],
-        ['english-4KiB.bin', 'f', '\uFF11\uFF12', TEXTS.invalidId],
+        ['english-4KiB.bin', 'f', '\uFF11\uFF12\uFF0B', TEXTS.invalidId],
         ['english-4KiB.bin', 'f', '99999999999999999999', TEXTS.invalidId],
         ['english-4KiB.nlt', 'd', '70000', TEXTS.invalidId],
         // Accepted: leading zeros, and the largest ID.
         ['english-4KiB.bin', 'f', '00007', TEXTS.success],
         ['english-4KiB.frb', 'c', '65535', TEXTS.success],
+        // Full-width digits, as a Japanese input method types them, are
+        // read as the digits on the page: the tool is given '12'.
+        ['english-4KiB.bin', 'f', '\uFF11\uFF12', TEXTS.success, '12'],
+        ['english-4KiB.frb', 'e', '6\uFF15535', TEXTS.success, '65535'],
+        ['english-4KiB.frb', 'e', '\uFF16\uFF15\uFF15\uFF13\uFF16', TEXTS.invalidId, '65536'],
         ['size-mismatch.nlt', 'd', '0', TEXTS.sizeWarning],
         ['cut-stream.nlt', 'd', '0', TEXTS.sizeWarning],
     ];
     const names = [...new Set(cases.map(([input]) => input))];
     await page.locator('#choose').setInputFiles(names.map((name) => path.join(INPUTS, name)));
-    for (const [name, switchLetter, idText, text] of cases) {
+    for (const [name, switchLetter, idText, text, toolIdText = idText] of cases) {
         const entry = item(page, name);
         await settled(entry);
         await setSwitchAndId(entry, switchLetter, idText);
         const shown = await result(page, entry);
         assert.ok(shown.said.some((line) => line.ja === text), `${switchLetter}${idText} ${name}: ${text}`);
-        assertSame(shown, path.join(INPUTS, name), switchLetter + idText);
+        assertSame(shown, path.join(INPUTS, name), switchLetter + toolIdText);
+        // A refused ID marks its field, and the field names its error.
+        const field = entry.getByLabel(/^ID/);
+        if (text === TEXTS.invalidId) {
+            assert.equal(await field.getAttribute('aria-invalid'), 'true', `${idText} is not marked invalid`);
+            const error = page.locator('#' + await field.getAttribute('aria-describedby'));
+            assert.ok((await error.textContent()).includes(TEXTS.invalidId), `${idText}: the error is not told`);
+            assert.ok(await error.isVisible());
+        } else {
+            assert.equal(await field.getAttribute('aria-invalid'), null, `${idText} is marked invalid`);
+        }
     }
     // The listing's warning, for paragraphs that disagree with the file.
     const listed = await shownLines(item(page, 'cut-stream.nlt').locator('.listing .said'));
@@ -414,7 +440,7 @@ test('results download under the names of their inputs, one by one and all at on
             const shown = await result(page, entry);
             assert.equal(shown.name, expected, name);
             if (expected) {
-                assert.equal(await entry.locator('a.download').getAttribute('download'), expected);
+                assert.equal(await entry.locator('button.download').textContent(), `Download ${expected}`);
                 assertSame(shown, files[index], switchLetter + '5');
                 results.push(shown);
             }
@@ -481,7 +507,7 @@ test('the keyboard alone reaches and works every control, and each has a name', 
         assert.fail(`${wanted} is never reached by ${key}; last focus: ${await focused()}`);
     };
     const input = path.join(INPUTS, 'english-4KiB.frb');
-    await tabTo('#choose');
+    await tabTo('#choose-files');
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Space')]);
     await chooser.setFiles([input]);
     const entry = item(page, 'english-4KiB.frb');
@@ -500,14 +526,25 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     assert.ok(await entry.getByLabel(/^Smallest file/).isChecked());
     // As a person waits for the new result before downloading it.
     await settled(entry);
-    await tabTo('.result a.download');
+    await tabTo('.result button.download');
     const download = await downloaded(page, () => page.keyboard.press('Enter'));
+    // The texts open from the keyboard too.
+    await tabTo('.result summary');
+    await page.keyboard.press('Enter');
+    await entry.locator('.outcome .said p').first().waitFor();
     assertSame({said: await shownLines(entry.locator('.outcome .said')), name: download.suggestedFilename(),
                 bytes: fs.readFileSync(await download.path())}, input, 'f12', ['--best']);
     await tabTo('#download-all', 'Shift+Tab');
     const archive = await downloaded(page, () => page.keyboard.press('Enter'));
     assert.equal(archive.suggestedFilename(), 'torvik-results.zip');
     await tabTo('#clear');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('.result').count(), 0);
+    // One press too many is undone by the next: the focus is on Undo.
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('.result').count(), 1);
+    await settled(entry);
+    assert.equal(await focused(), 'clear');
     await page.keyboard.press('Enter');
     assert.equal(await page.locator('.result').count(), 0);
 
@@ -523,11 +560,12 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     }
     // Each file's controls say which file they belong to.
     const names = new Set(controls.map((control) => `${control.role.value}: ${control.name.value}`));
-    for (const wanted of ['button: Files to convert', 'button: Download all (.zip)', 'button: Clear the list',
+    for (const wanted of ['button: Choose files\u2026', 'button: Choose a folder\u2026',
+                          'button: Download all (.zip)', 'button: Clear the list',
                           'combobox: Switch for english-4KiB.frb', 'textbox: ID for english-4KiB.frb',
                           'checkbox: Smallest file for english-4KiB.frb',
-                          'link: Download english-4KiB.nlt', 'combobox: Switch for english-4KiB.nlt',
-                          'textbox: ID for english-4KiB.nlt', 'link: Download english-4KiB.bin']) {
+                          'button: Download english-4KiB.nlt', 'combobox: Switch for english-4KiB.nlt',
+                          'textbox: ID for english-4KiB.nlt', 'button: Download english-4KiB.bin']) {
         assert.ok(names.has(wanted), `${wanted} is not among ${[...names].join(', ')}`);
     }
     done();
