@@ -44,8 +44,10 @@ let cleared = null;  // {entries, byKey} of a list just cleared, until undone or
 const EXTENSIONS = {nolt: '.nlt', frbm: '.frb', data: '.bin'};
 const FORMS = {LZDT: 'LZDT', LZBM: 'LZBM', FRBM: 'FRBM file', data: 'data'};
 
+const NUMBERS = new Intl.NumberFormat('en-US');
+
 function bytesText(count) {
-    return count.toLocaleString('en-US') + (count === 1 ? ' byte' : ' bytes');
+    return NUMBERS.format(count) + (count === 1 ? ' byte' : ' bytes');
 }
 
 /// A name that every system can write, Windows among them: each character
@@ -83,7 +85,7 @@ function asciiDigits(text) {
 
 const changed = new Set();  // entries whose rows are to be drawn again
 let frameAsked = false;
-const FRAME_BUDGET_MS = 8;   // drawing in one frame stops after this much time
+const FRAME_BUDGET_MS = 6;   // drawing in one frame stops after this much time
 
 function redraw(entry) {
     changed.add(entry);
@@ -141,7 +143,7 @@ function rowOf(entry) {
         folder: item.querySelector('.folder'), base: item.querySelector('.base'),
         inputSize: item.querySelector('.input-size'), outputSize: item.querySelector('.output-size'),
         ratio: item.querySelector('.ratio'), mode: item.querySelector('.mode'), id: item.querySelector('.id'),
-        best: item.querySelector('.best'), gained: item.querySelector('.gained'),
+        best: item.querySelector('.best'), check: item.querySelector('.check'), gained: item.querySelector('.gained'),
         download: item.querySelector('.download'), idError: item.querySelector('.id-error'),
         texts: item.querySelector('.texts'), listing: item.querySelector('.listing'),
         said: item.querySelector('.outcome .said'),
@@ -214,6 +216,7 @@ function drawRow(entry) {
     }
     // The smallest file is a way to compress; an expansion has no choice.
     parts.best.disabled = !known || entry.mode === 'd';
+    parts.check.classList.toggle('off', parts.best.disabled);
     parts.best.checked = entry.best;
     const output = result && result.output;
     parts.outputSize.textContent = '';
@@ -259,17 +262,46 @@ function drawRow(entry) {
     }
 }
 
+// The rows stand in blocks of ROWS_PER_BLOCK, each of which the browser
+// skips while it is out of sight: a frame then costs a few blocks, not
+// thousands of rows, however long the list grows.
+const ROWS_PER_BLOCK = 100;
+let lastPlaced = 0;  // the highest entry number whose row is on the list
+
+function newBlock() {
+    const block = document.createElement('div');
+    block.className = 'block';
+    resultsList.append(block);
+    return block;
+}
+
 /// Puts a new row into the list at its entry's place, the list's order
 /// being the order in which the files were added.
 function placeRow(entry) {
-    let next = null;
+    if (entry.id > lastPlaced) {
+        lastPlaced = entry.id;
+        const block = resultsList.lastElementChild;
+        (block && block.childElementCount < ROWS_PER_BLOCK ? block : newBlock()).append(entry.item);
+        return;
+    }
     for (const later of entries.values()) {
         if (later.id > entry.id && later.item && later.item.isConnected) {
-            next = later.item;
-            break;
+            later.item.before(entry.item);
+            return;
         }
     }
-    resultsList.insertBefore(entry.item, next);
+    resultsList.lastElementChild.append(entry.item);
+}
+
+/// Puts every drawn row back on the list, in order, as after an undo.
+function placeAllRows() {
+    resultsList.replaceChildren();
+    lastPlaced = 0;
+    for (const entry of entries.values()) {
+        if (entry.item) {
+            placeRow(entry);
+        }
+    }
 }
 
 /// The tool's lines, each in Japanese with its English reading beside it.
@@ -306,7 +338,13 @@ function counts() {
         done += entry.state === 'done' ? 1 : 0;
         made += entry.output ? 1 : 0;
     }
-    return {all: entries.size, done, made};
+    // Files still to be handed to the worker count as on the list.
+    return {all: entries.size + arriving.length, done, made};
+}
+
+/// Whether any file is still being converted, or yet to be.
+function working() {
+    return waiting > 0 || arriving.length > 0;
 }
 
 function doneText({all, made}) {
@@ -322,7 +360,7 @@ function showProgress() {
     let text;
     if (now.all === 0) {
         text = 'No files yet.';
-    } else if (waiting > 0) {
+    } else if (working()) {
         text = 'Converting: ' + now.done + ' of ' + now.all + ' done\u2026';
     } else {
         text = doneText(now);
@@ -332,7 +370,7 @@ function showProgress() {
     }
     resultsSection.hidden = now.all === 0 && !cleared;
     // Only results that match their switch and ID go into the zip.
-    downloadAll.disabled = waiting > 0 || now.made === 0;
+    downloadAll.disabled = working() || now.made === 0;
     clearButton.hidden = now.all === 0;
 }
 
@@ -383,9 +421,19 @@ function outcomeText() {
 
 // ---------------------------------------------------------------- conversions
 
+/// Marks an entry as being converted at once, not a frame later: its old
+/// result is not one to take.
+function markWorking(entry) {
+    entry.state = 'working';
+    if (entry.item) {
+        entry.item.dataset.state = 'working';
+        entry.parts.download.disabled = true;
+    }
+}
+
 function ask(entry) {
     entry.job += 1;
-    entry.state = 'working';
+    markWorking(entry);
     waiting += 1;
     asked.add(entry);
     workStarted();
@@ -432,7 +480,7 @@ function takeArriving() {
         entry.output = null;
         entry.listing = null;
         entry.job += 1;
-        entry.state = 'working';
+        markWorking(entry);
         waiting += 1;
         asked.add(entry);
         worker.postMessage({type: 'add', entry: entry.id, job: entry.job, file,
@@ -469,7 +517,7 @@ worker.onmessage = ({data}) => {
         entry.state = 'done';
         redraw(entry);
     }
-    if (waiting === 0) {
+    if (!working()) {
         workSettled();
     }
     askFrame();
@@ -477,12 +525,31 @@ worker.onmessage = ({data}) => {
 
 // ---------------------------------------------------------------- choosing and dropping
 
+/// Orders paths as a folder lists its files, folder by folder, by name.
+function byPath(first, second) {
+    const a = (first.path ? first.path + '/' : '') + first.file.name;
+    const b = (second.path ? second.path + '/' : '') + second.file.name;
+    const aParts = a.split('/');
+    const bParts = b.split('/');
+    for (let index = 0; index < Math.min(aParts.length, bParts.length); index++) {
+        if (aParts[index] !== bParts[index]) {
+            return aParts[index] < bParts[index] ? -1 : 1;
+        }
+    }
+    return aParts.length - bParts.length;
+}
+
 function fromChooser(input) {
     // webkitRelativePath holds the folder chosen and those within it.
     const files = [...input.files].map((file) => {
         const relative = file.webkitRelativePath || '';
         return {file, path: relative.includes('/') ? relative.slice(0, relative.lastIndexOf('/')) : ''};
     });
+    // A folder's files come in the order of their paths; files chosen
+    // alone stay in the order given.
+    if (files.some(({path}) => path)) {
+        files.sort(byPath);
+    }
     // The same files can be chosen again.
     input.value = '';
     add(files);
@@ -499,22 +566,36 @@ dropZone.addEventListener('click', (event) => {
 });
 
 /// Every file within a dropped folder, each with its path from the
-/// folder dropped, itself included.
-async function folderFiles(directory, path) {
-    const found = [];
-    const reader = directory.createReader();
-    // A folder's entries come a batch at a time, until an empty one.
-    for (;;) {
-        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-        if (batch.length === 0) {
-            break;
+/// folder dropped, itself included, in the order of their names. A folder
+/// comes as an entry of the older interface, which every browser has, or
+/// as a handle, which Chromium has: Chromium reads a folder dropped on a
+/// page opened from a file only through its handle, which leaves out
+/// names that Windows could not have, so the entry is tried first.
+async function folderFiles(folder, path) {
+    const inner = [];
+    if (folder.entries) {
+        for await (const [, handle] of folder.entries()) {
+            inner.push(handle);
         }
-        for (const inner of batch) {
-            if (inner.isDirectory) {
-                found.push(...await folderFiles(inner, path + '/' + inner.name));
-            } else {
-                found.push({file: await new Promise((resolve, reject) => inner.file(resolve, reject)), path});
+    } else {
+        const reader = folder.createReader();
+        // A folder's entries come a batch at a time, until an empty one.
+        for (;;) {
+            const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+            if (batch.length === 0) {
+                break;
             }
+            inner.push(...batch);
+        }
+    }
+    inner.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    const found = [];
+    for (const one of inner) {
+        if (one.kind === 'directory' || one.isDirectory) {
+            found.push(...await folderFiles(one, path + '/' + one.name));
+        } else {
+            found.push({file: await (one.getFile ? one.getFile()
+                                                  : new Promise((resolve, reject) => one.file(resolve, reject))), path});
         }
     }
     return found;
@@ -539,16 +620,25 @@ document.addEventListener('drop', async (event) => {
     event.preventDefault();
     dragDepth = 0;
     document.body.classList.remove('dragging');
-    // The items must be read while the drop is being handled; the folders'
-    // contents may come later.
-    const items = [...event.dataTransfer.items].filter((item) => item.kind === 'file');
-    const dropped = items.map((item) => ({entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
-                                          file: item.getAsFile()}));
+    // The items must be taken while the drop is being handled; the
+    // folders' contents may come later.
+    const dropped = [...event.dataTransfer.items].filter((item) => item.kind === 'file').map((item) => ({
+        handle: item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null,
+        entry: item.webkitGetAsEntry ? item.webkitGetAsEntry() : null,
+        file: item.getAsFile(),
+    }));
     const files = [];
-    for (const {entry, file} of dropped) {
+    for (const {handle, entry, file} of dropped) {
         if (entry && entry.isDirectory) {
             try {
                 files.push(...await folderFiles(entry, entry.name));
+                continue;
+            } catch (error) {
+                // Read through its handle below.
+            }
+            const folder = handle ? await handle.catch(() => null) : null;
+            try {
+                files.push(...await folderFiles(folder, entry.name));
             } catch (error) {
                 announce('The folder ' + entry.name + ' could not be read.');
             }
@@ -569,6 +659,7 @@ clearButton.addEventListener('click', () => {
     byKey.clear();
     changed.clear();
     resultsList.replaceChildren();
+    lastPlaced = 0;
     undoText.textContent = 'Cleared ' + count + (count === 1 ? ' file.' : ' files.') + ' ';
     undoLine.hidden = false;
     showProgress();
@@ -586,7 +677,7 @@ undoButton.addEventListener('click', () => {
     for (const [key, entry] of cleared.byKey) {
         byKey.set(key, entry);
     }
-    resultsList.replaceChildren(...[...entries.values()].map((entry) => entry.item).filter(Boolean));
+    placeAllRows();
     for (const entry of entries.values()) {
         if (!entry.item) {
             redraw(entry);

@@ -23,6 +23,8 @@ import {pathToFileURL} from 'node:url';
 
 import {chromium, errors} from 'playwright-core';
 
+import {measureBatch} from './responsiveness.mjs';
+
 function required(name, what) {
     if (!process.env[name]) {
         throw new Error(`${name} must name ${what}`);
@@ -252,15 +254,16 @@ function expectedName(input, switchLetter) {
     return stem + (fs.readFileSync(input).subarray(8, 10).toString('latin1') === 'BM' ? '.frb' : '.bin');
 }
 
-/// Asserts that the page's result for `input` equals the tool's.
-function assertSame(shown, input, switchText, options = []) {
+/// Asserts that the page's result for `input` equals the tool's, and that
+/// it downloads as `name`.
+function assertSame(shown, input, switchText, options = [], name = expectedName(input, switchText[0])) {
     const native = runTool(switchText, input, options);
     const what = `${[...options, switchText].join(' ')} ${path.basename(input)}`;
     assert.deepEqual(asStreams(shown.said), {stdout: native.stdout, stderr: native.stderr}, `texts of ${what}`);
     if (native.status === 0) {
         assert.ok(shown.bytes, `no download for ${what}`);
         assert.ok(Buffer.compare(shown.bytes, native.bytes) === 0, `bytes of ${what}`);
-        assert.equal(shown.name, expectedName(input, switchText[0]), `name of ${what}`);
+        assert.equal(shown.name, name, `name of ${what}`);
     } else {
         assert.equal(shown.bytes, null, `a download after the refusal of ${what}`);
     }
@@ -403,6 +406,17 @@ test('files dropped on the page are converted as chosen ones are', {timeout: 600
     done();
 });
 
+/// Asserts that Windows can extract every one of `names` (paths in a zip,
+/// with "/" between folders) under its own name.
+function assertWindowsNames(names) {
+    for (const name of names) {
+        for (const part of name.split('/')) {
+            assert.doesNotMatch(part, /[<>:"\\|?*\u0000-\u001F]|[. ]$|^$/, `${name} in a zip`);
+            assert.doesNotMatch(part, /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.|$)/i, `${name} in a zip`);
+        }
+    }
+}
+
 /// The entries of a zip file: its names, in order, and each one's bytes.
 function unzipped(file) {
     // In a UTF-8 locale unzip gives the names as the archive holds them.
@@ -428,6 +442,12 @@ test('results download under the names of their inputs, one by one and all at on
             ['noext', 'random-4KiB.bin', 'f', 'noext.nlt'],
             ['マップ.bin', 'tiles-4KiB.bin', 'f', 'マップ.nlt'],
             ['back\\slash.bin', 'tiles-4KiB.bin', 'f', 'back_slash.nlt'],
+            // What Windows cannot have in a name becomes "_", downloaded
+            // alone as in the zip, and a device's name is not left as one.
+            ['x:y?.bin', 'tiles-4KiB.bin', 'f', 'x_y_.nlt'],
+            ['a<b>|"c*.txt', 'english-4KiB.bin', 'e', 'a_b___c_.nlt'],
+            ['tab\there.bin', 'runs-4KiB.bin', 'e', 'tab_here.nlt'],
+            ['con.bin', 'zeros-4KiB.bin', 'e', '_con.nlt'],
             ['refused.bin', 'english-4KiB.bin', 'c', null],
         ];
         const files = copies(Object.fromEntries(cases.map(([name, source]) => [name, source])));
@@ -441,7 +461,7 @@ test('results download under the names of their inputs, one by one and all at on
             assert.equal(shown.name, expected, name);
             if (expected) {
                 assert.equal(await entry.locator('button.download').textContent(), `Download ${expected}`);
-                assertSame(shown, files[index], switchLetter + '5');
+                assertSame(shown, files[index], switchLetter + '5', [], expected);
                 results.push(shown);
             }
         }
@@ -453,7 +473,8 @@ test('results download under the names of their inputs, one by one and all at on
         const entries = unzipped(archive);
         assert.deepEqual(entries.map((entry) => entry.name),
             ['map.nlt', 'map (2).nlt', 'title.frb', 'font.bin', 'two.dots.bin', 'noext.nlt', 'マップ.nlt',
-             'back_slash.nlt']);
+             'back_slash.nlt', 'x_y_.nlt', 'a_b___c_.nlt', 'tab_here.nlt', '_con.nlt']);
+        assertWindowsNames(entries.map((entry) => entry.name));
         for (const [index, entry] of entries.entries()) {
             assert.ok(Buffer.compare(entry.bytes, results[index].bytes) === 0, entry.name);
         }
@@ -487,6 +508,220 @@ test('a large batch: many files at once, converted off the page\'s thread with a
         const archive = path.join(WORK, 'batch.zip');
         await download.saveAs(archive);
         assert.equal(unzipped(archive).length, files.length - refused);
+        done();
+    });
+
+/// Drops the files and folders at `paths` on the page, as a file manager
+/// does: through the browser's own drag and drop, so that a folder comes as
+/// one.
+async function dropPaths(page, context, paths) {
+    const session = await context.newCDPSession(page);
+    const data = {items: [], files: paths, dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+        await session.send('Input.dispatchDragEvent', {type, x: 200, y: 200, data});
+    }
+    await session.detach();
+}
+
+/// A folder of files from the inputs, `tree` naming each one's path within
+/// it; gives the folder's path.
+function folderOf(tree) {
+    const folder = fs.mkdtempSync(path.join(WORK, 'tree-'));
+    for (const [name, source] of Object.entries(tree)) {
+        fs.mkdirSync(path.dirname(path.join(folder, name)), {recursive: true});
+        fs.copyFileSync(path.join(INPUTS, source), path.join(folder, name));
+    }
+    return folder;
+}
+
+/// The zip that "Download all" gives now.
+async function downloadedZip(page, name) {
+    const download = await downloaded(page, () => page.locator('#download-all').click());
+    const archive = path.join(WORK, name);
+    await download.saveAs(archive);
+    return unzipped(archive);
+}
+
+test('a file chosen again takes the place of the one of its name, keeping its switch, ID and smallest file',
+    {timeout: 60000}, async (t) => {
+        const {page, done} = await openPage(t);
+        const [before, other] = copies({'tiles.bin': 'tiles-4KiB.bin', 'other.bin': 'english-4KiB.bin'});
+        await page.locator('#choose').setInputFiles([before, other]);
+        const entry = item(page, 'tiles.bin');
+        await settled(entry);
+        await setSwitchAndId(entry, 'f', '5', true);
+        assertSame(await result(page, entry), before, 'f5', ['--best']);
+        // Edited since, and chosen again: one entry, in its place, with
+        // the new file's result and nothing of the old one's.
+        const [edited] = copies({'tiles.bin': 'runs-4KiB.bin'});
+        await page.locator('#choose').setInputFiles([edited]);
+        assert.equal(await page.locator('.result').count(), 2);
+        assert.deepEqual(await page.locator('h3.name').allTextContents(), ['tiles.bin', 'other.bin']);
+        assert.equal(await entry.getByLabel(/^Switch/).inputValue(), 'f');
+        assert.equal(await entry.getByLabel(/^ID/).inputValue(), '5');
+        assert.ok(await entry.getByLabel(/^Smallest file/).isChecked());
+        const shown = await result(page, entry);
+        assertSame(shown, edited, 'f5', ['--best']);
+        // Dropped again, the same.
+        const [dropped] = copies({'tiles.bin': 'zeros-4KiB.bin'});
+        // Its result is another size: the row shows it once it is made.
+        const size = entry.locator('.output-size');
+        const sizeBefore = await size.textContent();
+        await dropPaths(page, page.context(), [dropped]);
+        await size.filter({hasNotText: sizeBefore}).waitFor();
+        assert.equal(await page.locator('.result').count(), 2);
+        const again = await result(page, entry);
+        assertSame(again, dropped, 'f5', ['--best']);
+        const entries = await downloadedZip(page, 'again.zip');
+        assert.deepEqual(entries.map((zipped) => zipped.name), ['tiles.nlt', 'other.nlt']);
+        assert.ok(Buffer.compare(entries[0].bytes, again.bytes) === 0, 'the zip holds an old tiles.nlt');
+        done();
+    });
+
+test('a folder dropped or chosen: its files under their paths, the zip keeping its folders', {timeout: 120000},
+    async (t) => {
+        const tree = {
+            'art/map.bin': 'tiles-4KiB.bin',
+            'levels/map.bin': 'english-4KiB.bin',
+            'levels/deep/x:y?.frb': 'tiles-4KiB.frb',
+            'levels/odd.: name./title.nlt': 'english-4KiB-frbm.nlt',
+            'big.bin': 'too-large.bin',
+        };
+        const folder = folderOf(tree);
+        const top = path.basename(folder);
+        // The paths, in the order of their names in each folder.
+        const order = ['art/map.bin', 'big.bin', 'levels/deep/x:y?.frb', 'levels/map.bin', 'levels/odd.: name./title.nlt'];
+        const wanted = {
+            'art/map.bin': 'art/map.nlt', 'levels/map.bin': 'levels/map.nlt',
+            'levels/deep/x:y?.frb': 'levels/deep/x_y_.nlt', 'levels/odd.: name./title.nlt': 'levels/odd._ name_/title.frb',
+        };
+        const loose = copies({'map.bin': 'runs-4KiB.bin'})[0];
+        // A folder dropped on the page served over http, where every
+        // browser reads it alike, and chosen on the page opened from a file.
+        for (const how of ['dropped', 'chosen']) {
+            const {page, context, done} = await openPage(t, how === 'dropped' ? {url: serverUrl} : {});
+            if (how === 'dropped') {
+                await dropPaths(page, context, [folder, loose]);
+            } else {
+                await page.locator('#choose-directory').setInputFiles(folder);
+                await page.locator('#choose').setInputFiles([loose]);
+            }
+            await page.locator('#progress').filter({hasText: /^Done: 5 of 6 files/}).waitFor();
+            // Each heading tells the two map.bin apart.
+            assert.deepEqual(await page.locator('h3.name').allTextContents(),
+                [...order.map((name) => `${top}/${name}`), 'map.bin'], how);
+            const results = {};
+            for (const name of order) {
+                const input = path.join(folder, name);
+                const nolt = name.endsWith('.nlt');
+                const shown = await result(page, item(page, `${top}/${name}`));
+                // Downloaded alone, a file has its own name, as ever.
+                assertSame(shown, input, nolt ? 'd0' : 'e0', [], wanted[name] && wanted[name].split('/').at(-1));
+                results[name] = shown;
+            }
+            // Chosen again, the folder's files take the places of their own.
+            if (how === 'chosen') {
+                await page.locator('#choose-directory').setInputFiles(folder);
+                await page.locator('#progress').filter({hasText: /^Done: 5 of 6 files/}).waitFor();
+                assert.equal(await page.locator('.result').count(), 6);
+            }
+            const entries = await downloadedZip(page, `${how}.zip`);
+            assert.deepEqual(entries.map((zipped) => zipped.name),
+                [...order.filter((name) => wanted[name]).map((name) => `${top}/${wanted[name]}`), 'map.nlt'], how);
+            assertWindowsNames(entries.map((zipped) => zipped.name));
+            for (const zipped of entries.slice(0, -1)) {
+                const name = order.find((one) => `${top}/${wanted[one]}` === zipped.name);
+                assert.ok(Buffer.compare(zipped.bytes, results[name].bytes) === 0, zipped.name);
+            }
+            done();
+        }
+        // Dropped on the page opened from a file, which Chromium reads
+        // through another interface.
+        const plain = folderOf({'art/map.bin': 'tiles-4KiB.bin', 'levels/map.bin': 'english-4KiB.bin'});
+        const {page, context, done} = await openPage(t);
+        await dropPaths(page, context, [plain]);
+        await page.locator('#progress').filter({hasText: /^Done: 2 of 2 files/}).waitFor();
+        const plainTop = path.basename(plain);
+        assert.deepEqual(await page.locator('h3.name').allTextContents(),
+            [`${plainTop}/art/map.bin`, `${plainTop}/levels/map.bin`]);
+        const entries = await downloadedZip(page, 'plain.zip');
+        assert.deepEqual(entries.map((zipped) => zipped.name), [`${plainTop}/art/map.nlt`, `${plainTop}/levels/map.nlt`]);
+        for (const [index, name] of ['art/map.bin', 'levels/map.bin'].entries()) {
+            assert.ok(Buffer.compare(entries[index].bytes, runTool('e0', path.join(plain, name)).bytes) === 0, name);
+        }
+        done();
+    });
+
+test('2,000 files with the CPU slowed six times: the page\'s thread is never held long, the progress line moves',
+    {timeout: 900000}, async (t) => {
+        const {page, context, done} = await openPage(t);
+        const sources = fs.readdirSync(INPUTS).filter((name) => fs.statSync(path.join(INPUTS, name)).size < 5000).sort();
+        const names = {};
+        for (let index = 0; Object.keys(names).length < 2000; index++) {
+            names[`${Math.floor(index / sources.length) + 1}-${sources[index % sources.length]}`] =
+                sources[index % sources.length];
+        }
+        const files = copies(names);
+        const figures = await measureBatch(page, context, files, {slowdown: 6});
+        t.diagnostic(JSON.stringify(figures));
+        // The goals are 100 ms and half a second; the margin is wide, since
+        // a loaded machine slows everything.
+        assert.ok(figures.longestTaskMs < 500, `a task of ${figures.longestTaskMs} ms held the page`);
+        assert.ok(figures.longestStillMs < 2500, `the progress line stood still for ${figures.longestStillMs} ms`);
+        assert.match(await page.locator('#progress').textContent(), /^Done: \d+ of 2000 files converted/);
+        // A file at the end of the list is as it should be.
+        const last = files.at(-1);
+        const nolt = fs.readFileSync(last).subarray(0, 4).toString('latin1') === 'FRLZ';
+        assertSame(await result(page, item(page, path.basename(last))), last, nolt ? 'd0' : 'e0');
+        done();
+    });
+
+test('the live region speaks once a burst of work is over, naming the files refused and why', {timeout: 120000},
+    async (t) => {
+        const {page, done} = await openPage(t);
+        await page.evaluate(() => {
+            window.spoken = [];
+            const region = document.getElementById('announce');
+            new MutationObserver(() => window.spoken.push(region.textContent))
+                .observe(region, {childList: true, characterData: true, subtree: true});
+        });
+        const spoken = () => page.evaluate(() => window.spoken.splice(0));
+        const region = page.locator('#announce');
+        assert.equal(await region.getAttribute('role'), 'status');
+        const files = copies({'big.bin': 'too-large.bin', 'ok.bin': 'tiles-4KiB.bin', 'notes.nlt': 'cut-short.nlt',
+                              'font.nlt': 'english-4KiB.nlt'});
+        await page.locator('#choose').setInputFiles(files);
+        const batch = 'Done: 2 of 4 files converted, 2 refused. Refused: big.bin, Error: the input file is too ' +
+            'large to compress (it holds more than 65,536 bytes).; notes.nlt, Error: the input file is not a file ' +
+            'for NOLT.';
+        await region.filter({hasText: batch}).waitFor();
+        // Once for the batch, not for each file.
+        assert.deepEqual(await spoken(), [batch]);
+        // An ID typed key by key: the region speaks once, of the last.
+        const entry = item(page, 'ok.bin');
+        const field = entry.getByLabel(/^ID/);
+        await field.click();
+        await field.press('Control+A');
+        await field.pressSequentially('123', {delay: 30});
+        const typed = /^ok\.bin: done, 4,096 bytes \u2192 [\d,]+ bytes, ratio \d+%\.$/;
+        await region.filter({hasText: typed}).waitFor();
+        await page.waitForTimeout(600);
+        const afterTyping = await spoken();
+        assert.equal(afterTyping.length, 1, afterTyping.join(' | '));
+        assert.match(afterTyping[0], typed);
+        // The ratio spoken is the tool's own, as its last statistics line gives it.
+        const native = runTool('e123', files[1]);
+        assert.ok(afterTyping[0].endsWith(`ratio ${native.stdout.match(/圧縮比 : (\d+)%/)[1]}%.`), afterTyping[0]);
+        // A refused ID: which file, and why.
+        await field.press('Control+A');
+        await field.pressSequentially('7x');
+        await region.filter({hasText: 'ok.bin: refused. Error: the value of the given ID is invalid.'}).waitFor();
+        // Clearing the list, and undoing it, are told too.
+        await page.locator('#clear').click();
+        assert.equal(await region.textContent(), 'The list is cleared: 4 files. Undo brings it back.');
+        await page.locator('#undo').click();
+        assert.equal(await region.textContent(), 'The list is back: 4 files.');
+        assert.equal(await page.locator('.result').count(), 4);
         done();
     });
 
@@ -597,5 +832,5 @@ test('served as plain files over http, the page works and asks for nothing else'
     const tried = await page.evaluate((url) => fetch(url).then(() => 'fetched', () => 'refused'),
         new URL('/elsewhere', serverUrl).href);
     assert.equal(tried, 'refused');
-    assert.deepEqual(served, ['/torvik.html']);
+    assert.deepEqual([...new Set(served)], ['/torvik.html']);
 });

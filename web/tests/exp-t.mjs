@@ -1,0 +1,14 @@
+import {chromium} from 'playwright-core';
+import fs from 'node:fs';
+const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
+const context = await browser.newContext();
+const page = await context.newPage();
+await page.goto('file:///work/wt/30/build-web/torvik-web-1.2.0.html');
+const files = fs.readdirSync('/tmp/exp30/many').map(n => '/tmp/exp30/many/' + n);
+await browser.startTracing(page, {path: '/tmp/exp30/trace.json', categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8']});
+const s = await context.newCDPSession(page);
+await s.send('Emulation.setCPUThrottlingRate', {rate: 6});
+await page.locator('#choose').setInputFiles(files);
+await page.waitForTimeout(3000);
+await browser.stopTracing();
+await browser.close();
