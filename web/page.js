@@ -234,7 +234,9 @@ function drawRow(entry) {
                                                          : 'saved nothing: as small already';
         }
     } else if (result) {
-        parts.outputSize.textContent = ' \u2014 refused: ' + result.refused.reading;
+        // A refused ID is told beside its field, below.
+        parts.outputSize.textContent = result.refused.status === 'id' ? ' \u2014 refused for its ID'
+                                                                       : ' \u2014 refused: ' + result.refused.reading;
     }
     item.classList.toggle('refused', Boolean(result && !output));
     // An ID that the tool refuses is marked, and its error told with it.
@@ -254,6 +256,7 @@ function drawRow(entry) {
     const downloadable = !busy && entry.output;
     parts.download.disabled = !downloadable;
     parts.download.textContent = entry.output ? 'Download ' + entry.output.name : 'Nothing to download';
+    parts.download.title = parts.download.textContent;
     if (parts.texts.open) {
         drawTexts(entry);
     }

@@ -1,0 +1,14 @@
+import {chromium} from 'playwright-core';
+const browser = await chromium.launch({executablePath: '/usr/bin/chromium', args: ['--no-sandbox']});
+const five = ['english-4KiB-frbm.nlt', 'cut-stream.nlt', 'largest.frb', 'too-large.bin', 'tiles-4KiB.bin'].map(n => '/tmp/inp30/' + n);
+const context = await browser.newContext({viewport: {width: 375, height: 700}});
+const page = await context.newPage();
+await page.goto('file:///work/wt/30/build-web/torvik-web-1.2.0.html');
+await page.locator('#choose').setInputFiles(five);
+await page.locator('#progress').filter({hasText: /^Done:/}).waitFor();
+await page.waitForTimeout(300);
+console.log('focus', await page.evaluate(() => document.activeElement.id), 'scrollY', await page.evaluate(() => scrollY));
+await page.locator('.result').nth(4).getByLabel(/^Smallest/).check();
+await page.waitForTimeout(500);
+await page.screenshot({path: '/tmp/shots30/phone-view.png'});
+await browser.close();
