@@ -8,6 +8,10 @@ if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     set(ENV{SOURCE_DATE_EPOCH} ${CPACK_TORVIK_RELEASE_EPOCH})
 endif()
 
+# Every package's modes are its own, whatever the umask of the build
+# (package_modes.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged_package_modes.cmake)
+
 if(CPACK_GENERATOR STREQUAL "DEB")
     if(NOT CPACK_TORVIK_SHARED_LIBRARIES)
         message(FATAL_ERROR "The Debian packages are made from a build with shared libraries, which holds the "
@@ -39,5 +43,5 @@ else()
     set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
     set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
     set(CPACK_PACKAGING_INSTALL_PREFIX "")
-    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/relocatable_pc.cmake)
+    list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/relocatable_pc.cmake)
 endif()

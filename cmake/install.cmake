@@ -68,6 +68,11 @@ install(TARGETS torvik_lzss torvik_nolt torvik_c EXPORT torvikTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
 )
+# torvik.dll's exports, beside its import library, for linkers that take
+# another kind of import library than MinGW's (capi/CMakeLists.txt).
+if(TORVIK_C_DEF_FILE)
+    install(FILES ${TORVIK_C_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
 # A shared build's static libraries (library.cmake), beside the shared
 # ones' links, for programs that link them in. The CMake package names the
 # shared ones; pkg-config and the linker find both.
@@ -120,10 +125,19 @@ if(WIN32 AND BUILD_SHARED_LIBS)
 else()
     set(TORVIK_PC_DEFINES "")
 endif()
-# Each library before those it calls, as a static link needs them.
-get_target_property(TORVIK_PC_C_NAME torvik_c OUTPUT_NAME)
-get_target_property(TORVIK_PC_NOLT_NAME torvik_nolt OUTPUT_NAME)
-get_target_property(TORVIK_PC_LZSS_NAME torvik_lzss OUTPUT_NAME)
+# Each library before those it calls, as a static link needs them. MinGW's
+# DLLs are linked through their import libraries, which a program linked
+# with -static (for a self-contained runtime of its own) must name as
+# files: under -static GNU ld looks for libNAME.a alone.
+set(TORVIK_PC_LIBS "")
+foreach(library torvik_c torvik_nolt torvik_lzss)
+    get_target_property(name ${library} OUTPUT_NAME)
+    if(MINGW AND BUILD_SHARED_LIBS)
+        string(APPEND TORVIK_PC_LIBS " -l:${CMAKE_IMPORT_LIBRARY_PREFIX}${name}${CMAKE_IMPORT_LIBRARY_SUFFIX}")
+    else()
+        string(APPEND TORVIK_PC_LIBS " -l${name}")
+    endif()
+endforeach()
 # A C program that links the static libraries with the C compiler names
 # the C++ runtime too: `pkg-config --libs --static` gives it.
 list(TRANSFORM TORVIK_CXX_RUNTIME_LIBRARIES PREPEND -l OUTPUT_VARIABLE TORVIK_PC_CXX_RUNTIME)

@@ -14,8 +14,9 @@
 # makes torvik_NAME (alias torvik::NAME), and torvik_NAME_internals with
 # WITH_INTERNALS, from the current directory's include/ (public) and src/
 # (internal). A shared build makes torvik_NAME_static too (see
-# TORVIK_STATIC_TWINS below). The file is named OUTPUT_NAME, torvik_NAME by default. A
-# library whose public headers are C (C_HEADERS) keeps the libraries it
+# TORVIK_STATIC_TWINS below), or on Windows torvik_NAME_embedded (see
+# TORVIK_EMBEDDED_COPIES). The file is named OUTPUT_NAME, torvik_NAME by
+# default. A library whose public headers are C (C_HEADERS) keeps the libraries it
 # builds on, and C++20, to itself: its users need neither to compile.
 # The C++ runtime that C++ code needs and that the C compiler leaves out
 # when it links a program: the libraries that the C++ compiler links and
@@ -41,6 +42,20 @@ else()
     set(TORVIK_STATIC_TWINS OFF)
 endif()
 
+# On Windows the C interface's DLL, torvik.dll, is what programs in other
+# languages load, and it is the one DLL that they need beside them: it holds
+# the code of the libraries that it calls, and exports none of it. A DLL
+# exports whatever its objects mark for export, so in a shared Windows build
+# each C++ library's sources are compiled once more, with their export marks
+# empty (export.hpp), into a static library for torvik.dll alone:
+# torvik_NAME_embedded. The C++ libraries' own DLLs stay as they are, for
+# the tool and for C++ programs.
+if(WIN32 AND BUILD_SHARED_LIBS)
+    set(TORVIK_EMBEDDED_COPIES ON)
+else()
+    set(TORVIK_EMBEDDED_COPIES OFF)
+endif()
+
 function(torvik_add_library)
     cmake_parse_arguments(PARSE_ARGV 0 ARG "WITH_INTERNALS;C_HEADERS" "NAME;OUTPUT_NAME" "SOURCES;LINK")
     if(NOT ARG_OUTPUT_NAME)
@@ -50,6 +65,12 @@ function(torvik_add_library)
     set(library torvik_${ARG_NAME})
     set(internals torvik_${ARG_NAME}_internals)
     string(TOUPPER ${ARG_NAME} upper_name)
+
+    # The C interface's DLL links the embedded copies of the libraries it
+    # calls, whose headers it then reads without their export marks.
+    if(ARG_C_HEADERS AND TORVIK_EMBEDDED_COPIES)
+        list(TRANSFORM ARG_LINK APPEND _embedded)
+    endif()
 
     add_library(${objects} OBJECT ${ARG_SOURCES})
     set_target_properties(${objects} PROPERTIES
@@ -93,6 +114,20 @@ function(torvik_add_library)
     if(TORVIK_STATIC_TWINS)
         add_library(${library}_static STATIC $<TARGET_OBJECTS:${objects}>)
         set_target_properties(${library}_static PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+    endif()
+
+    if(TORVIK_EMBEDDED_COPIES AND NOT ARG_C_HEADERS)
+        set(embedded ${library}_embedded)
+        add_library(${embedded} STATIC ${ARG_SOURCES})
+        target_compile_features(${embedded} PUBLIC cxx_std_20)
+        # Empty for this library and, through the link, for every one that
+        # builds on it and for the C interface's own sources.
+        target_compile_definitions(${embedded} PUBLIC TORVIK_${upper_name}_API=)
+        target_include_directories(${embedded}
+            PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include ${TORVIK_GENERATED_INCLUDE_DIR}
+            PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+        list(TRANSFORM ARG_LINK APPEND _embedded OUTPUT_VARIABLE embedded_links)
+        target_link_libraries(${embedded} PUBLIC ${embedded_links} PRIVATE torvik_warnings)
     endif()
 
     if(NOT ARG_WITH_INTERNALS)

@@ -30,10 +30,12 @@
 #                  torvik.exe, the README and the licence, and nothing that a
 #                  Windows user of the tool has no use for. From a shared
 #                  build, libtorvik-VERSION-win64.zip: for programs in other
-#                  languages, torvik.dll with the two DLLs that it calls, the
-#                  import libraries, the headers, the CMake package and
-#                  torvik.pc, as `cmake --install` lays them out, in one
-#                  folder of that name.
+#                  languages, torvik.dll, which needs no other DLL, and
+#                  torvik.def, its exports for Microsoft's linker; for C++
+#                  programs the C++ libraries' two DLLs; the import
+#                  libraries, the headers, the CMake package and torvik.pc,
+#                  as `cmake --install` lays them out, in one folder of that
+#                  name.
 #
 # Settings that differ by generator are in the project config file that
 # cpack reads for each (CPackProjectConfig.cmake); CPACK_TORVIK_ variables
@@ -251,6 +253,21 @@ string(JOIN "\n" CPACK_DEBIAN_PYTHON_PACKAGE_DESCRIPTION
     "This package holds the Python 3 package torvik: pack, unpack and"
     "read_header over any buffer, as Python's zlib module reads, on the C"
     "interface of libtorvik1.")
+# Its bytecode is compiled on installation and removed on removal, by the
+# maintainer scripts that Debian's Python packages have (debian/
+# python3-torvik.postinst.in and .prerm.in), which CPack takes from a
+# folder of their own under their plain names.
+if(IS_ABSOLUTE ${TORVIK_PYTHON_INSTALL_DIR})
+    set(python_package_dir ${TORVIK_PYTHON_INSTALL_DIR}/torvik)
+else()
+    set(python_package_dir ${CMAKE_INSTALL_PREFIX}/${TORVIK_PYTHON_INSTALL_DIR}/torvik)
+endif()
+foreach(script postinst prerm)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/${python_package}.${script}.in
+        ${debian_dir}/${python_package}/${script} @ONLY)
+    list(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_PACKAGE_CONTROL_EXTRA ${debian_dir}/${python_package}/${script})
+    list(APPEND CPACK_TORVIK_MAINTAINER_SCRIPTS ${python_package}=${script})
+endforeach()
 
 # What CPack cannot write itself (debian/finish_debs.cmake, run once the
 # packages are made): each library package may be installed for several
@@ -258,6 +275,7 @@ string(JOIN "\n" CPACK_DEBIAN_PYTHON_PACKAGE_DESCRIPTION
 set(CPACK_TORVIK_MULTI_ARCH "${library_package}=same" "${development_package}=same" "${tool_package}=foreign")
 set(CPACK_TORVIK_SYMBOLS_PACKAGE ${library_package})
 set(CPACK_TORVIK_CHECK_SYMBOLS ${PROJECT_SOURCE_DIR}/cmake/debian/check_symbols.cmake)
+set(CPACK_TORVIK_PACKAGE_MODES ${PROJECT_SOURCE_DIR}/cmake/package_modes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish_debs.cmake)
 
 include(CPack)

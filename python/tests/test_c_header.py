@@ -1,7 +1,8 @@
 """<torvik/torvik.h> as a binding generator takes it: preprocessed with the
 system's headers left out, as pycparser's users do, it is plain enough for
 cffi's cdef, and what cffi then reads from it is the C interface that the
-package was written for: the same calls, statuses and modes."""
+package was written for: the same calls, statuses, modes and struct
+layouts, and every number that the package spells again."""
 
 import ctypes
 import os
@@ -15,7 +16,9 @@ import pytest
 import torvik
 from conftest import SOURCE_ROOT, frbm_file
 
-cffi = pytest.importorskip("cffi")
+# Not skipped when missing: without it the package's copy of the header's
+# numbers and layouts would go unchecked.
+import cffi  # noqa: E402
 
 
 @pytest.fixture(scope="module")
@@ -23,8 +26,7 @@ def header_text(build, tmp_path_factory):
     """torvik.h after the preprocessor, with empty stand-ins for the standard
     headers, whose types cdef knows already."""
     compiler = os.environ.get("CC") or shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
-    if compiler is None:
-        pytest.skip("no C compiler to preprocess with")
+    assert compiler is not None, "no C compiler to preprocess with"
     stand_ins = tmp_path_factory.mktemp("stand_ins")
     for name in ("stddef.h", "stdint.h"):
         (stand_ins / name).write_text("")
@@ -85,6 +87,22 @@ def test_the_modes_and_statuses_are_the_packages(lib, header_text):
     statuses = {name: getattr(lib, f"TORVIK_{name}") for name in dir(torvik._library)
                 if name == "OK" or name.startswith("ERROR_")}
     assert statuses == {name: getattr(torvik._library, name) for name in statuses}
+
+
+def test_every_number_of_the_package_is_the_headers(lib):
+    # Each number that the package spells again, NAME in torvik/_library.py,
+    # is TORVIK_NAME of the header: an enumerator, which cffi reads, or a
+    # macro, which the preprocessor has gone through, read from the file.
+    text = (SOURCE_ROOT / "capi" / "include" / "torvik" / "torvik.h").read_text()
+    macros = {name: int(value) for name, value in re.findall(r"^#define (TORVIK_[A-Z_]+) +([0-9]+)$", text,
+                                                             re.MULTILINE)}
+    numbers = {name: value for name, value in vars(torvik._library).items()
+               if name.isupper() and not name.startswith("_") and type(value) is int}
+    assert {"OK", "ERROR_NOT_NOLT_FILE", "FRBM_HEADER_SIZE", "MAX_PACK_INPUT_SIZE", "FORM_LZBM"} <= set(numbers)
+    for name, value in numbers.items():
+        c_name = f"TORVIK_{name}"
+        assert (getattr(lib, c_name) if hasattr(lib, c_name) else macros.get(c_name)) == value, name
+    assert torvik.MAX_PACK_INPUT_SIZE == macros["TORVIK_MAX_PACK_INPUT_SIZE"]
 
 
 def test_every_status_of_the_header_raises_what_a_caller_would_catch(lib, header_text):

@@ -3,6 +3,8 @@ status and its name, where the tool refuses the same input; arguments of a
 wrong type or out of range raise Python's usual exceptions, before anything
 reaches the library."""
 
+import pickle
+
 import pytest
 
 import torvik
@@ -48,6 +50,12 @@ def test_a_refusal_is_the_tools_refusal(run_tool, name, call, for_the_tool, kind
     assert isinstance(error, torvik.Error)
     assert (error.status, error.name) == (status, status_name)
     assert str(error)  # an English message of its own
+    # It crosses to another process, as a pool sends it, whole, with what a
+    # handler added to it.
+    error.source = "title.frb"
+    again = pickle.loads(pickle.dumps(error))
+    assert type(again) is kind
+    assert (again.status, again.name, str(again), again.source) == (status, status_name, str(error), "title.frb")
 
 
 def test_a_header_cut_short_is_caught_as_no_nolt_file():
@@ -82,7 +90,10 @@ BAD_ARGUMENTS = [
     (lambda: torvik.pack(b"x", torvik.Mode.FORCED, 1.0), TypeError),
     (lambda: torvik.pack(b"x", torvik.Mode.FORCED, "1"), TypeError),
     (lambda: torvik.unpack(LZBM, 65536), ValueError),
-    (lambda: torvik.unpack(LZBM, None), TypeError),
+    (lambda: torvik.unpack(LZBM, None), TypeError),  # None is no way to ask for the header's ID
+    (lambda: torvik.unpack_with_sizes(LZBM, None), TypeError),
+    (lambda: torvik.unpack(LZBM, "the ID that the header records"), TypeError),
+    (lambda: torvik.unpack(LZBM, -1), ValueError),
     # best is a keyword alone, and True or False.
     (lambda: torvik.pack(b"x", torvik.Mode.FORCED, 0, True), TypeError),
     (lambda: torvik.pack(b"x", best=1), TypeError),

@@ -30,8 +30,9 @@ def package_without_libraries(tmp_path):
     it installs them, without a library beside them."""
     copy = tmp_path / "site" / "torvik"
     copy.mkdir(parents=True)
-    for name in ("__init__.py", "_library.py", "py.typed"):
-        shutil.copy(PACKAGE / name, copy / name)
+    for path in PACKAGE.iterdir():
+        if path.suffix == ".py" or path.name == "py.typed":
+            shutil.copy(path, copy / path.name)
     return copy.parent
 
 

@@ -1,8 +1,13 @@
 """Calls in many threads at once give what the same calls give one after
 another: the library keeps no state between calls and shares none, and it
-reads each caller's buffer while other threads run."""
+reads each caller's buffer while other threads run, for it lets the GIL go
+while it works."""
 
 import concurrent.futures
+import sys
+import threading
+
+import pytest
 
 import torvik
 from conftest import corpus_inputs, frbm_file
@@ -26,3 +31,42 @@ def test_threads_pack_and_unpack_as_one_thread_does():
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         results = list(pool.map(round_trip, jobs))
     assert results == expected
+
+
+@pytest.fixture
+def no_forced_switches():
+    """The interpreter never takes the GIL from a thread by itself: a thread
+    that holds it keeps it until it lets go."""
+    before = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    yield
+    sys.setswitchinterval(before)
+
+
+@pytest.mark.parametrize("call", ["pack", "pack best", "unpack"])
+def test_another_thread_runs_while_the_library_works(no_forced_switches, call):
+    # The worker calls the library again and again, until the main thread
+    # has run or the rounds are over. With no switch forced, the main
+    # thread gets the GIL back only where the worker lets it go: a library
+    # called with the GIL held would keep it waiting to the last round.
+    rounds = 2000
+    data = bytes(range(256)) * 128 + bytes(32768)
+    packed = torvik.pack(data)
+    work = {"pack": lambda: torvik.pack(data), "pack best": lambda: torvik.pack(data, best=True),
+            "unpack": lambda: torvik.unpack(packed)}[call]
+    started = threading.Event()
+    state = {"rounds": 0, "main ran": False}
+
+    def worker():
+        started.set()
+        while state["rounds"] < rounds and not state["main ran"]:
+            work()
+            state["rounds"] += 1
+
+    thread = threading.Thread(target=worker)
+    thread.start()
+    started.wait()
+    rounds_done_when_main_ran = state["rounds"]
+    state["main ran"] = True
+    thread.join()
+    assert rounds_done_when_main_ran < rounds

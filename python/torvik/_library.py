@@ -24,7 +24,12 @@ elif sys.platform == "darwin":
 else:
     _FILE_NAME = "libtorvik.so.1"
 
-# torvik_status, as <torvik/torvik.h> numbers it.
+# The header's numbers that the package needs, each named as in
+# <torvik/torvik.h> without its TORVIK_; the package's tests compare every
+# one with the header (python/tests/test_c_header.py), as they do the two
+# structs below.
+#
+# torvik_status, as the header numbers it.
 OK = 0
 ERROR_INPUT_TOO_LARGE = -1
 ERROR_NOT_FRBM_FILE = -2

@@ -7,9 +7,10 @@
 #       torvik, libtorvik1, libtorvik-dev and python3-torvik, and no other.
 #       For each: lintian, with no error and no warning; the control fields,
 #       Multi-Arch among them, the control files (the symbols and shlibs
-#       files and the ldconfig trigger of libtorvik1, and no maintainer
-#       script anywhere); its files, exactly; the machine-readable copyright
-#       file and the changelog. Then all four installed together by dpkg
+#       files and the ldconfig trigger of libtorvik1, the postinst and prerm
+#       of python3-torvik that compile and remove its bytecode, and no
+#       other maintainer script); its files, exactly; the machine-readable
+#       copyright file and the changelog. Then all four installed together by dpkg
 #       into a root of their own, beside the system's packages that they
 #       depend on, so that a file that two of them hold or a dependency that
 #       nothing meets fails; and used there: the tool on a real file, the
@@ -17,7 +18,9 @@
 #       PKG_CONFIG_SYSROOT_DIR and through --define-variable=prefix) and by
 #       their CMake packages, a C program linked with the static libraries
 #       alone, and `import torvik` in Debian's python3, on the libtorvik1 of
-#       that root, each making the tool's files byte for byte.
+#       that root, each making the tool's files byte for byte. Last,
+#       python3-torvik purged from the root leaves nothing of itself, the
+#       bytecode that the import wrote included.
 #   check_packages.sh tarball BUILD_DIR
 #       the tarball of a build with static libraries: one top folder and its
 #       files, exactly; the self-contained tool in it on a real file; and
@@ -28,9 +31,14 @@
 #       static build: one top folder and its files, exactly, the unpacked
 #       torvik.exe on a real file under Wine and its version resource. The
 #       libraries', of a shared build: one top folder and its files,
-#       exactly, and the C consumer built against it by its CMake package
-#       and by pkg-config's flags, run under Wine on its DLLs, making the
-#       files that the build's torvik.exe makes on the same DLLs.
+#       exactly; torvik.dll importing nothing but Windows' own DLLs, and
+#       torvik.def naming it and the calls of torvik.h; and the C consumer
+#       built against it by its CMake package, by pkg-config's flags with
+#       -static, and by an import library made of torvik.def, each run under
+#       Wine with torvik.dll alone beside it, making the files that the
+#       build's torvik.exe makes on the zip's DLLs.
+# Every package's entries must have the modes that their kinds give them,
+# whatever the umask of the build (cmake/package_modes.cmake).
 set -euo pipefail
 # How the tests run what a package holds: the settings that lead programs to
 # its shared libraries, if any.
@@ -94,6 +102,37 @@ top_folder() {
     tops=$(sed 's|/.*||' | LC_ALL=C sort -u)
     [[ $(wc -l <<<"$tops") -eq 1 && -n $tops ]] || fail "$1 does not unpack into one folder: $tops"
     printf '%s\n' "$tops"
+}
+
+# The modes of an archive's entries, read as lines of a mode string and a
+# path on standard input, whatever the umask of the build that made it:
+# every folder 0755, every program named in the arguments 0755, every other
+# file 0644; a symbolic link has the only mode there is.
+check_modes() {
+    local what=$1 mode path count=0
+    shift
+    local programs=" $* "
+    while read -r mode path; do
+        count=$((count + 1))
+        case $mode in
+        l*) continue ;;
+        d*) [[ $mode == drwxr-xr-x ]] || fail "$what: the folder $path is $mode, not drwxr-xr-x" ;;
+        *)
+            if [[ $programs == *" $path "* ]]; then
+                [[ $mode == -rwxr-xr-x ]] || fail "$what: the program $path is $mode, not -rwxr-xr-x"
+            else
+                [[ $mode == -rw-r--r-- ]] || fail "$what: $path is $mode, not -rw-r--r--"
+            fi
+            ;;
+        esac
+    done
+    ((count)) || fail "$what lists nothing"
+}
+
+# A tar archive's listing (tar -tv on standard input) as check_modes reads
+# it: no path in a package has a space.
+tar_modes() {
+    awk '{ print $1, $6 }'
 }
 
 # The man pages below a folder that `man` searches (share/man), as the
@@ -179,7 +218,7 @@ check_deb() {
         [libtorvik-dev]="libtorvik$MAJOR (= $VERSION)"
         [python3-torvik]="libtorvik$MAJOR (>= $VERSION), python3 (>= 3.8)")
     local -A control=([torvik]="control md5sums" ["libtorvik$MAJOR"]="control md5sums shlibs symbols triggers"
-        [libtorvik-dev]="control md5sums" [python3-torvik]="control md5sums")
+        [libtorvik-dev]="control md5sums" [python3-torvik]="control md5sums postinst prerm")
     local packages=(torvik "libtorvik$MAJOR" libtorvik-dev python3-torvik)
     local debs=()
     for package in "${packages[@]}"; do
@@ -206,13 +245,21 @@ check_deb() {
         actual=$(dpkg-deb --field "$deb" Depends)
         # shellcheck disable=SC2053 # a glob, on purpose
         [[ $actual == ${depends[$package]} ]] || fail "$package depends on '$actual', not '${depends[$package]}'"
-        # dpkg's ldconfig trigger serves the libraries: no package has
-        # maintainer scripts.
+        # dpkg's ldconfig trigger serves the libraries: only the Python
+        # package has maintainer scripts, for its bytecode.
         dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | LC_ALL=C sort >"$TEMP/control"
         # shellcheck disable=SC2086 # a list of words
         sorted_list "$TEMP/expected" ${control[$package]}
         same_list "$TEMP/expected" "$TEMP/control" "$package: control files"
 
+        # Its modes and owners, whoever made it and with whatever umask: the
+        # tool is the one program, and every file is root's, as dpkg
+        # installs it.
+        dpkg-deb --fsys-tarfile "$deb" | tar -tv | tar_modes | check_modes "$package" ./usr/bin/torvik
+        dpkg-deb --ctrl-tarfile "$deb" | tar -tv | tar_modes | check_modes "$package's control files"
+        actual=$({ dpkg-deb --fsys-tarfile "$deb" | tar -tv; dpkg-deb --ctrl-tarfile "$deb" | tar -tv; } |
+            awk '$2 != "root/root" { print $2, $6 }')
+        [[ -z $actual ]] || fail "$package holds files that are not root's: $actual"
         mkdir "$TEMP/$package"
         dpkg-deb -x "$deb" "$TEMP/$package"
         check_copyright "$TEMP/$package/usr/share/doc/$package/copyright"
@@ -243,7 +290,7 @@ check_deb() {
         docs libtorvik-dev
     } | LC_ALL=C sort >"$TEMP/expected.libtorvik-dev"
     {
-        printf 'usr/lib/python3/dist-packages/torvik/%s\n' __init__.py _library.py py.typed
+        printf 'usr/lib/python3/dist-packages/torvik/%s\n' __init__.py _library.py _version.py py.typed
         docs python3-torvik
     } | LC_ALL=C sort >"$TEMP/expected.python3-torvik"
     for package in "${packages[@]}"; do
@@ -287,7 +334,8 @@ check_deb() {
     # All four installed at once by dpkg, into a root whose database holds
     # the system's packages that they depend on, as installed here: dpkg
     # refuses a file that two packages hold, and a dependency that nothing
-    # meets.
+    # meets. Maintainer scripts run outside the root, which has no shell,
+    # with DPKG_ROOT naming it.
     local root=$TEMP/root dependency
     mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/triggers"
     for dependency in libc6 libgcc-s1 libstdc++6 python3; do
@@ -295,7 +343,8 @@ check_deb() {
         echo >>"$root/var/lib/dpkg/status"
         : >"$root/var/lib/dpkg/info/$(dpkg-query -W -f='${binary:Package}' "$dependency").list"
     done
-    dpkg --root="$root" --force-not-root --log=/dev/null --install "${debs[@]}" >/dev/null
+    local in_root=(dpkg --root="$root" --force-not-root --force-script-chrootless --log=/dev/null)
+    "${in_root[@]}" --install "${debs[@]}" >/dev/null
     for package in "${packages[@]}"; do
         [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' "$package") == "install ok installed" ]] ||
             fail "dpkg did not install $package"
@@ -344,6 +393,16 @@ for mode, switch in ((torvik.Mode.CUT, "c"), (torvik.Mode.AUTO, "e"), (torvik.Mo
     assert torvik.unpack(nolt, file_id=5) == (files / f"sample.{switch}.out").read_bytes(), switch
 print(f"import torvik: {torvik.__file__}, on {sorted(mapped)[0]}")
 PYTHON
+
+    # An import writes bytecode beside the modules, as any import by a user
+    # who may write there does; purged, the package takes it along, and no
+    # torvik is left to import as an empty namespace package.
+    local python_dir=$root/usr/lib/python3/dist-packages/torvik
+    env -u PYTHONDONTWRITEBYTECODE PYTHONPATH="$root/usr/lib/python3/dist-packages" \
+        LD_LIBRARY_PATH="$root/$libdir" /usr/bin/python3 -c 'import torvik' || fail "the installed Python package"
+    [[ -n $(find "$python_dir" -name '*.pyc') ]] || fail "the import of torvik wrote no bytecode to remove"
+    "${in_root[@]}" --purge python3-torvik >/dev/null
+    [[ ! -e $python_dir ]] || fail "python3-torvik, purged, left $(find "$python_dir" | tr '\n' ' ')"
 }
 
 check_tarball() {
@@ -367,6 +426,9 @@ check_tarball() {
         man_page_files ""
     } | sed "s|^|$top/|" | LC_ALL=C sort >"$TEMP/expected"
     same_list "$TEMP/expected" "$TEMP/tgz_files" "the tarball does not hold what it should"
+    # Unpacked into /usr/local, its folders become the system's: none may
+    # shut other users out.
+    tar -tvzf "$tgz" | tar_modes | check_modes "the tarball" "$top/bin/torvik"
     mkdir "$TEMP/tgz"
     tar -xzf "$tgz" -C "$TEMP/tgz"
     local unpacked=$TEMP/tgz/$top
@@ -468,6 +530,7 @@ check_tool_zip() {
     [[ $top == "torvik-${VERSION}-win64" ]] || fail "the zip's folder is $top"
     printf "$top/%s\n" LICENSE.txt README.md torvik.exe >"$TEMP/expected"
     same_list "$TEMP/expected" "$TEMP/zip_files" "the zip does not hold what it should"
+    zip_modes "$zip" | check_modes "the zip" "$top/torvik.exe"
     unzip -q "$zip" -d "$TEMP/zip"
     cmp "$ROOT/LICENSE" "$TEMP/zip/$top/LICENSE.txt" || fail "LICENSE.txt is not the licence"
     cmp "$ROOT/README.md" "$TEMP/zip/$top/README.md" || fail "README.md"
@@ -487,43 +550,82 @@ check_library_zip() {
     cat "$TEMP/zip_files"
     top=$(top_folder "$zip" <"$TEMP/zip_files")
     [[ $top == "libtorvik-${VERSION}-win64" ]] || fail "the zip's folder is $top"
+    local dlls=(bin/torvik.dll bin/libtorvik_nolt.dll bin/libtorvik_lzss.dll)
     {
-        printf '%s\n' bin/torvik.dll bin/libtorvik_nolt.dll bin/libtorvik_lzss.dll lib/pkgconfig/torvik.pc \
-            share/doc/torvik/LICENSE share/doc/torvik/README.md
+        printf '%s\n' "${dlls[@]}" lib/pkgconfig/torvik.pc lib/torvik.def share/doc/torvik/LICENSE \
+            share/doc/torvik/README.md
         printf 'include/%s\n' "${HEADERS[@]}"
         printf 'lib/%s\n' "${CMAKE_FILES[@]}"
         printf 'lib/lib%s.dll.a\n' "${LIBRARIES[@]}"
     } | sed "s|^|$top/|" | LC_ALL=C sort >"$TEMP/expected"
     same_list "$TEMP/expected" "$TEMP/zip_files" "the zip does not hold what it should"
+    zip_modes "$zip" | check_modes "the zip" "${dlls[@]/#/$top/}"
     unzip -q "$zip" -d "$TEMP/zip"
     unpacked=$TEMP/zip/$top
     cmp "$ROOT/LICENSE" "$unpacked/share/doc/torvik/LICENSE" || fail "the licence"
     grep -qx 'prefix=${pcfiledir}/../..' "$unpacked/lib/pkgconfig/torvik.pc" ||
         fail "torvik.pc does not find the tree from its own folder"
 
-    # The build's tool, on the zip's DLLs, makes the files; the C consumer
-    # of the zip's CMake package and the one of its torvik.pc must make the
-    # same, on the same DLLs.
-    export WINEPATH="Z:$unpacked/bin"
-    local consumer=$TEMP/zip_consumer switch
-    mkdir -p "$TEMP/c_files"
+    # torvik.dll needs no DLL beside it: the libraries' code and MinGW's
+    # runtime are in it, and it loads only what every Windows has.
+    local imports
+    imports=$(x86_64-w64-mingw32-objdump -p "$unpacked/bin/torvik.dll" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    [[ -n $imports ]] || fail "torvik.dll imports nothing: no import table read"
+    imports=$(grep -Eivx 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-[a-z0-9-]+\.dll' <<<"$imports") &&
+        fail "torvik.dll needs DLLs that Windows does not have: $imports"
+    # torvik.def names the DLL and exactly the calls of torvik.h, for the
+    # import library that Microsoft's linker makes of it.
+    {
+        printf 'LIBRARY torvik.dll\nEXPORTS\n'
+        printf '    %s\n' "${C_CALLS[@]}"
+    } | diff -u - "$unpacked/lib/torvik.def" >&2 || fail "torvik.def does not export the calls of torvik.h"
+
+    # The C consumer built against the zip as a MinGW user links it: by its
+    # CMake package; by pkg-config's flags, with -static, which also links
+    # MinGW's runtime into the program; and by an import library that
+    # MinGW's dlltool makes of torvik.def, as Microsoft's lib would. Each
+    # must make the files that the build's tool makes, run from a folder
+    # that holds torvik.dll beside it and nothing else.
+    local consumer=$TEMP/zip_consumer alone=$TEMP/beside_torvik_dll switch program
+    mkdir -p "$TEMP/c_files" "$alone"
+    cp "$unpacked/bin/torvik.dll" "$alone/"
     cmake -S "$ROOT/tests/install/c_consumer" -B "$consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -Dtorvik_DIR="$unpacked/lib/cmake/torvik" >/dev/null
     cmake --build "$consumer" >/dev/null
+    cp "$consumer/c_consumer.exe" "$alone/"
+    local mingw_cc=(x86_64-w64-mingw32-gcc-posix -std=c11 -pedantic-errors -Wall -Wextra -Werror)
     # shellcheck disable=SC2046 # the flags are words
-    x86_64-w64-mingw32-gcc-posix -std=c11 -pedantic-errors -Wall -Wextra -Werror -o "$consumer/pc_c_consumer.exe" \
-        "$ROOT/tests/install/c_consumer/main.c" \
+    "${mingw_cc[@]}" -static -o "$alone/pc_c_consumer.exe" "$ROOT/tests/install/c_consumer/main.c" \
         $(PKG_CONFIG_LIBDIR=$unpacked/lib/pkgconfig pkg-config --cflags --libs torvik)
-    (
-        cd "$TEMP/c_files"
-        wine "$consumer/c_consumer.exe" write .
-        for switch in c e f; do
-            wine "$build/torvik.exe" -q "${switch}5" sample.frb "sample.$switch.nlt"
-            wine "$build/torvik.exe" -q d5 "sample.$switch.nlt" "sample.$switch.out"
-        done
-        wine "$consumer/c_consumer.exe" check .
-        wine "$consumer/pc_c_consumer.exe" check .
-    ) || fail "the C consumers on the zip's DLLs"
+    x86_64-w64-mingw32-dlltool --input-def "$unpacked/lib/torvik.def" --output-lib "$TEMP/torvik_from_def.lib"
+    "${mingw_cc[@]}" -static -DTORVIK_DLL -I"$unpacked/include" -o "$alone/def_c_consumer.exe" \
+        "$ROOT/tests/install/c_consumer/main.c" "$TEMP/torvik_from_def.lib"
+    for program in "$alone"/*.exe; do
+        imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p')
+        grep -qx torvik.dll <<<"$imports" || fail "$(basename "$program") does not load torvik.dll"
+        imports=$(grep -Eivx 'torvik\.dll|kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-[a-z0-9-]+\.dll' \
+            <<<"$imports") && fail "$(basename "$program") needs more DLLs than torvik.dll: $imports"
+    done
+    # No search path leads to another DLL: only the build's tool, linked to
+    # all three, is shown the zip's bin folder.
+    unset WINEPATH
+    local files=$TEMP/c_files
+    (cd "$files" && wine "$alone/c_consumer.exe" write .) || fail "c_consumer.exe did not write its sample"
+    for switch in c e f; do
+        (cd "$files" && WINEPATH="Z:$unpacked/bin" wine "$build/torvik.exe" -q "${switch}5" sample.frb "sample.$switch.nlt" &&
+            WINEPATH="Z:$unpacked/bin" wine "$build/torvik.exe" -q d5 "sample.$switch.nlt" "sample.$switch.out") ||
+            fail "the build's torvik.exe on the zip's DLLs, switch $switch"
+    done
+    for program in "$alone"/*.exe; do
+        echo "$(basename "$program"), with torvik.dll alone beside it:"
+        (cd "$files" && wine "$program" check .) || fail "$(basename "$program") on the zip's torvik.dll"
+    done
+}
+
+# A zip's listing (unzip -Z) as check_modes reads it: the mode and the path
+# of each entry, skipping the lines before and after them.
+zip_modes() {
+    unzip -Z "$1" | awk '$1 ~ /^[-dl][-r][-w]/ && NF >= 9 { print $1, $9 }'
 }
 
 case ${1-} in
