@@ -425,12 +425,14 @@ function outcomeText() {
 // ---------------------------------------------------------------- conversions
 
 /// Marks an entry as being converted at once, not a frame later: its old
-/// result is not one to take.
+/// result is not one to take, and an expansion has no smallest file.
 function markWorking(entry) {
     entry.state = 'working';
     if (entry.item) {
         entry.item.dataset.state = 'working';
         entry.parts.download.disabled = true;
+        entry.parts.best.disabled = entry.mode === null || entry.mode === 'd';
+        entry.parts.check.classList.toggle('off', entry.parts.best.disabled);
     }
 }
 

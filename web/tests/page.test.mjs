@@ -288,6 +288,8 @@ test('every input in every switch gives the tool\'s bytes and texts, with severa
         const {page, done} = await openPage(t);
         const inputs = fs.readdirSync(INPUTS).sort().map((name) => path.join(INPUTS, name));
         await page.locator('#choose').setInputFiles(inputs);
+        // The rows are drawn a frame's share at a time.
+        await page.locator('#progress').filter({hasText: /^Done:/}).waitFor({timeout: 120000});
         assert.equal(await page.locator('.result').count(), inputs.length);
         for (const input of inputs) {
             const entry = item(page, path.basename(input));
@@ -396,6 +398,7 @@ test('files dropped on the page are converted as chosen ones are', {timeout: 600
     await zone.dispatchEvent('dragover', {dataTransfer: transfer});
     assert.ok(await page.evaluate(() => document.body.classList.contains('dragging')), 'no sign of the drag');
     await zone.dispatchEvent('drop', {dataTransfer: transfer});
+    await page.locator('#progress').filter({hasText: /^Done:/}).waitFor();
     assert.equal(await page.locator('.result').count(), names.length);
     for (const name of names) {
         const input = path.join(INPUTS, name);
