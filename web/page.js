@@ -502,7 +502,8 @@ function takeArriving() {
 }
 
 worker.onmessage = ({data}) => {
-    const entry = entries.get(data.entry);
+    // A list just cleared still takes its results, for an undo.
+    const entry = entries.get(data.entry) || (cleared && cleared.entries.get(data.entry));
     waiting -= 1;
     // A result for a file since removed, or for a switch or ID since
     // changed again, is not shown.
@@ -683,10 +684,9 @@ undoButton.addEventListener('click', () => {
         byKey.set(key, entry);
     }
     placeAllRows();
+    // Results that came while the list was cleared are drawn now.
     for (const entry of entries.values()) {
-        if (!entry.item) {
-            redraw(entry);
-        }
+        redraw(entry);
     }
     cleared = null;
     undoLine.hidden = true;

@@ -728,6 +728,32 @@ test('the live region speaks once a burst of work is over, naming the files refu
         done();
     });
 
+test('clearing the list is undone by one click, even in the middle of a batch', {timeout: 120000}, async (t) => {
+    const {page, done} = await openPage(t);
+    const names = {};
+    for (let copy = 1; copy <= 40; copy++) {
+        names[`${copy}-tiles.bin`] = 'tiles-64KiB.bin';
+    }
+    const files = copies(names);
+    await page.locator('#choose').setInputFiles(files);
+    // "Clear the list" is not beside "Download all".
+    const gap = await page.evaluate(() => {
+        const all = document.getElementById('download-all').getBoundingClientRect();
+        const clear = document.getElementById('clear').getBoundingClientRect();
+        return Math.max(clear.top - all.bottom, all.top - clear.bottom);
+    });
+    assert.ok(gap > 40, `Clear the list is ${gap} px from Download all`);
+    await page.locator('#clear').click();
+    assert.equal(await page.locator('.result').count(), 0);
+    await page.locator('#undo').click();
+    await page.locator('#progress').filter({hasText: /^Done: 40 of 40 files converted\./}).waitFor({timeout: 90000});
+    assert.equal(await page.locator('.result[data-state=done]').count(), 40);
+    assertSame(await result(page, item(page, '40-tiles.bin')), files.at(-1), 'e0');
+    const entries = await downloadedZip(page, 'undone.zip');
+    assert.equal(entries.length, 40);
+    done();
+});
+
 test('the keyboard alone reaches and works every control, and each has a name', {timeout: 60000}, async (t) => {
     const {page, context, done} = await openPage(t);
     const focused = () => page.evaluate(() => {
