@@ -141,7 +141,9 @@ function parseId(idText) {
     return withBytes(utf8, (text) => _torvik_web_parse_id(text, utf8.length));
 }
 
-/// A size_t that a call wrote at `pointer`.
+/// A size_t that a call wrote at `pointer`: its low 32 bits, which come
+/// first in WebAssembly's byte order and hold any size that this page
+/// meets, whatever the width of size_t.
 function sizeAt(pointer) {
     return HEAPU32[pointer >> 2];
 }
