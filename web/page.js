@@ -494,6 +494,8 @@ function takeArriving() {
         redraw(entry);
     }
     workStarted();
+    // The line says at once that the files are being converted.
+    showProgress();
     if (arriving.length > 0 && !takingAsked) {
         takingAsked = true;
         setTimeout(takeArriving, 0);

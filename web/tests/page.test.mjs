@@ -835,11 +835,18 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     done();
 });
 
-test('the page reads at a phone\'s width', {timeout: 60000}, async (t) => {
-    const {page, done} = await openPage(t, {viewport: {width: 375, height: 800}});
-    await page.locator('#choose').setInputFiles(['english-4KiB-frbm.nlt', 'cut-stream.nlt', 'largest.frb',
-                                                 'too-large.bin'].map((name) => path.join(INPUTS, name)));
+test('the page reads at a phone\'s width, and brings the list into view', {timeout: 60000}, async (t) => {
+    const {page, done} = await openPage(t, {viewport: {width: 375, height: 667}});
+    // Clicking the drop area opens the chooser, as its buttons do.
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('.drop-hint').click()]);
+    await chooser.setFiles(['english-4KiB-frbm.nlt', 'cut-stream.nlt', 'largest.frb',
+                            'too-large.bin'].map((name) => path.join(INPUTS, name)));
     await page.locator('#progress').filter({hasText: /^Done:/}).waitFor();
+    // Below the fold at first, the list is scrolled to, and its heading
+    // has the focus.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'results-heading');
+    const top = await page.locator('#results-heading').evaluate((heading) => heading.getBoundingClientRect().top);
+    assert.ok(top >= 0 && top < 667 / 2, `the list's heading stands at ${top} px`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
         'the page is wider than the phone');
     await page.screenshot({path: path.join(OUTPUT, 'page-375px.png'), fullPage: true});
