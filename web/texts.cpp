@@ -4,8 +4,15 @@
 // The page shows what the tool would print for the same run, in the same
 // words: each text comes from app/messages.hpp, where every text of the
 // tool is spelt once, in its UTF-8 form, so that a text changed there
-// changes on the page too. The conversions themselves go through the C
-// interface (<torvik/torvik.h>), called from the page's worker.
+// changes on the page too. Expansions go through the C interface
+// (<torvik/torvik.h>), called from the page's worker; a compression runs
+// here, through the NOLT library as the tool's own driver runs it, since
+// the statistics lines are what the encoder reports of its run, and the C
+// interface hands back the file alone.
+//
+// The worker reads the C interface's numbers and the layouts of its
+// structures from torvik_web_c_layout, made here from <torvik/torvik.h> by
+// the compiler that builds the module, so that it never spells them again.
 //
 // Every call returns a NUL-terminated UTF-8 string that stays valid until
 // the next call of this file; the worker copies it out at once. The worker
@@ -15,13 +22,17 @@
 #include "torvik/nolt/container.hpp"
 #include "torvik/torvik.h"
 
+
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -35,9 +46,160 @@ const char* hand_over(TextView text)
     return last_text.c_str();
 }
 
+/// The last compression's NOLT file, and the ratio that its statistics
+/// show (none after a refusal, or when there was nothing to compress).
+std::vector<std::uint8_t> packed;
+std::string packed_statistics;
+std::optional<std::uint64_t> packed_ratio;
+
+/// Collects what the tool prints after a compression: its three lines of
+/// statistics, made from the sizes that the encoder reports.
+class StatisticsLines final : public torvik::lzss::EncodeObserver {
+public:
+    void finished(const torvik::lzss::EncodeStats& stats) override
+    {
+        const std::uint64_t ratio = messages::ratio_percent(stats.bytes_in, stats.code_bytes_out);
+        packed_statistics = messages::INPUT_SIZE.with(stats.bytes_in).view().utf8;
+        packed_statistics += messages::OUTPUT_SIZE.with(stats.code_bytes_out).view().utf8;
+        packed_statistics += messages::RATIO.with(ratio).view().utf8;
+        packed_ratio = ratio;
+    }
+};
+
+/// Gathers the NOLT file that pack_file writes.
+class PackedSink final : public torvik::lzss::ByteSink {
+public:
+    void write(std::span<const std::uint8_t> bytes) override { packed.insert(packed.end(), bytes.begin(), bytes.end()); }
+};
+
+/// The C interface's status for a refusal of the container rules.
+int status_of(torvik::nolt::ErrorKind kind)
+{
+    using torvik::nolt::ErrorKind;
+    switch (kind) {
+    case ErrorKind::InputTooLarge: return TORVIK_ERROR_INPUT_TOO_LARGE;
+    case ErrorKind::NotFrbmFile: return TORVIK_ERROR_NOT_FRBM_FILE;
+    case ErrorKind::NotNoltFile: return TORVIK_ERROR_NOT_NOLT_FILE;
+    case ErrorKind::HeaderCutShort: return TORVIK_ERROR_HEADER_CUT_SHORT;
+    }
+    return TORVIK_ERROR_INTERNAL;
+}
+
+/// `"name":value,` for the layout's text.
+void add_number(std::string& text, std::string_view name, long long value)
+{
+    text += '"';
+    text += name;
+    text += "\":";
+    text += std::to_string(value);
+    text += ',';
+}
+
 }  // namespace
 
 extern "C" {
+
+/// The numbers and layouts of <torvik/torvik.h> that the worker uses, as
+/// one JSON object: each status, mode, option and form by its C name, the
+/// sizes that the header defines, and for each structure its size and its
+/// fields' offsets in this module's memory.
+EMSCRIPTEN_KEEPALIVE const char* torvik_web_c_layout()
+{
+    std::string text = "{";
+#define TORVIK_WEB_NUMBER(name) add_number(text, #name, name)
+    TORVIK_WEB_NUMBER(TORVIK_OK);
+    TORVIK_WEB_NUMBER(TORVIK_ERROR_INPUT_TOO_LARGE);
+    TORVIK_WEB_NUMBER(TORVIK_ERROR_NOT_FRBM_FILE);
+    TORVIK_WEB_NUMBER(TORVIK_ERROR_NOT_NOLT_FILE);
+    TORVIK_WEB_NUMBER(TORVIK_ERROR_OUTPUT_TOO_SMALL);
+    TORVIK_WEB_NUMBER(TORVIK_ERROR_OUT_OF_MEMORY);
+    TORVIK_WEB_NUMBER(TORVIK_ERROR_INVALID_ARGUMENT);
+    TORVIK_WEB_NUMBER(TORVIK_ERROR_HEADER_CUT_SHORT);
+    TORVIK_WEB_NUMBER(TORVIK_ERROR_INTERNAL);
+    TORVIK_WEB_NUMBER(TORVIK_PACK_CUT);
+    TORVIK_WEB_NUMBER(TORVIK_PACK_AUTO);
+    TORVIK_WEB_NUMBER(TORVIK_PACK_FORCED);
+    TORVIK_WEB_NUMBER(TORVIK_PACK_BEST);
+    TORVIK_WEB_NUMBER(TORVIK_FORM_LZDT);
+    TORVIK_WEB_NUMBER(TORVIK_FORM_LZBM);
+    TORVIK_WEB_NUMBER(TORVIK_LZBM_HEADER_SIZE);
+    TORVIK_WEB_NUMBER(TORVIK_MAX_PACK_INPUT_SIZE);
+#undef TORVIK_WEB_NUMBER
+#define TORVIK_WEB_FIELD(type, field) add_number(text, #type "." #field, offsetof(type, field))
+    add_number(text, "sizeof size_t", sizeof(std::size_t));
+    add_number(text, "sizeof torvik_header", sizeof(torvik_header));
+    TORVIK_WEB_FIELD(torvik_header, form);
+    TORVIK_WEB_FIELD(torvik_header, file_id);
+    TORVIK_WEB_FIELD(torvik_header, paragraphs);
+    TORVIK_WEB_FIELD(torvik_header, data_size);
+    add_number(text, "sizeof torvik_expanded_sizes", sizeof(torvik_expanded_sizes));
+    TORVIK_WEB_FIELD(torvik_expanded_sizes, agree);
+#undef TORVIK_WEB_FIELD
+    text.back() = '}';
+    last_text = text;
+    return last_text.c_str();
+}
+
+/// Compresses the `size` bytes at `input` with ID `id`, as torvik_pack
+/// does with the same mode (a mode of torvik_pack_mode, TORVIK_PACK_BEST
+/// beside it or not), and returns its status. After TORVIK_OK the file is
+/// at torvik_web_packed_data, torvik_web_packed_size bytes long, and
+/// torvik_web_packed_statistics gives the lines that the tool prints of
+/// the run, until the next compression.
+EMSCRIPTEN_KEEPALIVE int torvik_web_pack(int mode, const std::uint8_t* input, std::size_t size, std::uint16_t id)
+{
+    packed.clear();
+    packed_statistics.clear();
+    packed_ratio.reset();
+    std::optional<torvik::nolt::PackMode> pack_mode;
+    for (const torvik::nolt::PackMode known : torvik::nolt::PACK_MODES) {
+        if (static_cast<int>(known) == (mode & ~TORVIK_PACK_BEST)) {
+            pack_mode = known;
+        }
+    }
+    if (!pack_mode) {
+        return TORVIK_ERROR_INVALID_ARGUMENT;
+    }
+    const torvik::lzss::EncodeOptions options{(mode & TORVIK_PACK_BEST) != 0 ? torvik::lzss::Parse::Smallest
+                                                                             : torvik::lzss::Parse::Greedy};
+    try {
+        torvik::lzss::SpanSource source(std::span(input, size));
+        PackedSink sink;
+        StatisticsLines statistics;
+        torvik::nolt::pack_file(*pack_mode, source, sink, id, statistics, options);
+        return TORVIK_OK;
+    } catch (const torvik::nolt::Error& refusal) {
+        return status_of(refusal.kind());
+    } catch (const std::bad_alloc&) {
+        packed.clear();
+        packed_statistics.clear();
+        packed_ratio.reset();
+        return TORVIK_ERROR_OUT_OF_MEMORY;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* torvik_web_packed_data()
+{
+    return packed.data();
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t torvik_web_packed_size()
+{
+    return packed.size();
+}
+
+/// The statistics lines of the last compression: none when it had nothing
+/// to compress, since the tool's encoder prints none then.
+EMSCRIPTEN_KEEPALIVE const char* torvik_web_packed_statistics()
+{
+    return packed_statistics.c_str();
+}
+
+/// The ratio that those lines show, or -1 when there are none.
+EMSCRIPTEN_KEEPALIVE int torvik_web_packed_ratio()
+{
+    return packed_ratio ? static_cast<int>(*packed_ratio) : -1;
+}
 
 /// The ID that an ID text gives, as the tool judges it: 0 to 65535, or -1
 /// for a text that the tool refuses. The text is `length` bytes of UTF-8,
@@ -82,27 +244,6 @@ EMSCRIPTEN_KEEPALIVE const char* torvik_web_input_not_opened()
 EMSCRIPTEN_KEEPALIVE const char* torvik_web_success()
 {
     return hand_over(messages::SUCCESS.view());
-}
-
-/// The three lines of statistics after a compression of `bytes_in` bytes
-/// into a token stream of `bytes_out`, or nothing when there was nothing
-/// to compress: the tool's encoder prints none then.
-EMSCRIPTEN_KEEPALIVE const char* torvik_web_statistics(std::uint32_t bytes_in, std::uint32_t bytes_out)
-{
-    last_text.clear();
-    if (bytes_in > 0) {
-        last_text += messages::INPUT_SIZE.with(bytes_in).view().utf8;
-        last_text += messages::OUTPUT_SIZE.with(bytes_out).view().utf8;
-        last_text += messages::RATIO.with(messages::ratio_percent(bytes_in, bytes_out)).view().utf8;
-    }
-    return last_text.c_str();
-}
-
-/// The ratio that the statistics' last line shows, for the page's own
-/// reading of it.
-EMSCRIPTEN_KEEPALIVE std::uint32_t torvik_web_ratio_percent(std::uint32_t bytes_in, std::uint32_t bytes_out)
-{
-    return static_cast<std::uint32_t>(messages::ratio_percent(bytes_in, bytes_out));
 }
 
 /// The line after an expansion: the data size that the header records.

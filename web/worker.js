@@ -2,50 +2,48 @@
 // so that a large batch leaves the page free to scroll and type in.
 //
 // This script is joined to the compiled module (the libraries and
-// texts.cpp) and calls its functions by their C names. It converts through
+// texts.cpp) and calls its functions by their C names. It expands through
 // the C interface, <torvik/torvik.h>, as a program in any other language
-// would, and takes every text of the tool from texts.cpp; the English
-// readings beside them are the page's own.
+// would, and compresses through texts.cpp, which runs the library as the
+// tool does and gives the tool's statistics lines with the file; every text
+// of the tool comes from texts.cpp, and the English readings beside them
+// are the page's own.
 //
 // Messages from the page, handled one after another in the order sent:
-//   {type: 'add', entry, file}                   read a chosen file, describe it and
+//   {type: 'add', entry, job, file}              read a chosen file (anew, when the same
+//                                                name is chosen again), describe it and
 //                                                convert it with its defaults
 //   {type: 'convert', entry, job, mode, idText,  convert it again; mode 'c', 'e', 'f' or 'd',
 //    best}                                       best: the smallest file (c, e, f)
 //   {type: 'forget', entry}                      let its bytes go
-// Messages to the page:
-//   {type: 'described', entry, mode, listing}    its default mode and, for a NOLT file,
+// Messages to the page, one for each message from it but 'forget':
+//   {type: 'result', entry, job, said, output,   the lines that the tool would print and
+//    refused, described}                         the file it would write, null after a
+//                                                refusal, with refused {status, reading};
+//                                                after 'add', described {mode, listing}:
+//                                                its default mode and, for a NOLT file,
 //                                                the lines that its listing (l) shows
-//   {type: 'result', entry, job, said, output}   the lines that the tool would print and
-//                                                the file it would write, null after a
-//                                                refusal
-// A line is {stream: 'out' or 'err', ja: the tool's text, en: its reading}.
+// An output is {kind, form, bytes, crc (its CRC-32, for the zip), ratio
+// (what the statistics' last line shows, or null), gained (for the
+// smallest file: the bytes that it saved against the default one)}. A line
+// is {stream: 'out' or 'err', ja: the tool's text, en: its reading}.
 
-// The C interface's numbers and layouts, as <torvik/torvik.h> gives them
-// for a 32-bit size_t.
-const TORVIK_OK = 0;
-const TORVIK_ERROR_OUT_OF_MEMORY = -5;
-const TORVIK_ERROR_HEADER_CUT_SHORT = -7;
-const TORVIK_ERROR_INTERNAL = -8;
-const TORVIK_PACK_MODES = {c: 0, e: 1, f: 2};  // TORVIK_PACK_CUT, TORVIK_PACK_AUTO, TORVIK_PACK_FORCED
-const TORVIK_PACK_BEST = 0x100;                // beside a mode: the smallest file
-const TORVIK_FORM_LZBM = 1;
-const TORVIK_LZDT_HEADER_SIZE = 12;
-const TORVIK_LZBM_HEADER_SIZE = 52;
-const TORVIK_FRBM_HEADER_SIZE = 48;
-const TORVIK_MAX_PACK_INPUT_SIZE = 65536;
-const HEADER = {size: 12, form: 0, fileId: 4, paragraphs: 6, dataSize: 8};  // torvik_header
-const EXPANDED_SIZES = {size: 16, agree: 12};                                // torvik_expanded_sizes
+// The C interface's numbers and layouts, from <torvik/torvik.h> as the
+// module was compiled with it; read once its WebAssembly is ready.
+let C = null;
+const PACK_MODES = {c: 'TORVIK_PACK_CUT', e: 'TORVIK_PACK_AUTO', f: 'TORVIK_PACK_FORCED'};
 
 // The readings of the refusals, by status; any other is a fault.
-const REFUSAL_READINGS = new Map([
-    [-1, 'Error: the input file is too large to compress.'],
-    [-2, 'Error: the input file is not in FRBM format.'],
-    [-3, 'Error: the input file is not a file for NOLT.'],
-    [TORVIK_ERROR_OUT_OF_MEMORY, 'Error: there is not enough memory.'],
-    [TORVIK_ERROR_HEADER_CUT_SHORT, 'Error: the input file is not a file for NOLT.'],
-]);
+const REFUSAL_READINGS = {
+    TORVIK_ERROR_INPUT_TOO_LARGE: 'Error: the input file is too large to compress (it holds more than 65,536 bytes).',
+    TORVIK_ERROR_NOT_FRBM_FILE: 'Error: the input file is not in FRBM format.',
+    TORVIK_ERROR_NOT_NOLT_FILE: 'Error: the input file is not a file for NOLT.',
+    TORVIK_ERROR_OUT_OF_MEMORY: 'Error: there is not enough memory.',
+    TORVIK_ERROR_HEADER_CUT_SHORT: 'Error: the input file is not a file for NOLT.',
+};
 const UNEXPECTED_READING = 'Error: an unexpected error occurred.';
+const INVALID_ID_READING = 'Error: the value of the given ID is invalid.';
+const NOT_OPENED_READING = 'Error: the input file could not be opened.';
 
 // Each entry's bytes, as far as any conversion can need them, or
 // {unreadable: true} for a file that the browser could not read.
@@ -53,7 +51,10 @@ const inputs = new Map();
 
 // The module calls ready() once its WebAssembly is instantiated and set up.
 const runtimeReady = new Promise((resolve) => {
-    ready = resolve;
+    ready = () => {
+        C = JSON.parse(UTF8ToString(_torvik_web_c_layout()));
+        resolve();
+    };
 });
 
 /// The lines of a text of texts.cpp, each beside its reading.
@@ -66,8 +67,18 @@ function line(stream, pointer, reading) {
     return lines(stream, pointer, [reading])[0];
 }
 
+function readingOf(status) {
+    const name = Object.keys(REFUSAL_READINGS).find((known) => C[known] === status);
+    return name ? REFUSAL_READINGS[name] : UNEXPECTED_READING;
+}
+
 function refusal(status) {
-    return line('err', _torvik_web_refusal(status), REFUSAL_READINGS.get(status) || UNEXPECTED_READING);
+    return line('err', _torvik_web_refusal(status), readingOf(status));
+}
+
+/// The reply after a refusal: its line, and what the page says of it.
+function refused(said, status, reading) {
+    return {said, output: null, refused: {status, reading}};
 }
 
 /// Runs `body` with `size` bytes of the module's memory, freed afterwards.
@@ -96,18 +107,18 @@ function withBytes(bytes, body) {
 /// a refusal, else the header's fields, and with `fileSize` what the
 /// listing shows of the file.
 function readHeader(bytes, fileSize) {
-    const start = bytes.subarray(0, TORVIK_LZBM_HEADER_SIZE);
-    return withBytes(start, (input) => withMemory(HEADER.size, (header) => {
+    const start = bytes.subarray(0, C.TORVIK_LZBM_HEADER_SIZE);
+    return withBytes(start, (input) => withMemory(C['sizeof torvik_header'], (header) => {
         const status = _torvik_read_header(input, start.length, header);
-        if (status !== TORVIK_OK) {
+        if (status !== C.TORVIK_OK) {
             return {status};
         }
         const found = {
             status,
-            lzbm: HEAP32[(header + HEADER.form) >> 2] === TORVIK_FORM_LZBM,
-            fileId: HEAPU16[(header + HEADER.fileId) >> 1],
-            paragraphs: HEAPU16[(header + HEADER.paragraphs) >> 1],
-            dataSize: HEAPU16[(header + HEADER.dataSize) >> 1],
+            lzbm: HEAP32[(header + C['torvik_header.form']) >> 2] === C.TORVIK_FORM_LZBM,
+            fileId: HEAPU16[(header + C['torvik_header.file_id']) >> 1],
+            paragraphs: HEAPU16[(header + C['torvik_header.paragraphs']) >> 1],
+            dataSize: HEAPU16[(header + C['torvik_header.data_size']) >> 1],
         };
         if (fileSize !== undefined) {
             found.listing = lines('out', _torvik_web_listing(header, fileSize), [
@@ -130,34 +141,40 @@ function parseId(idText) {
     return withBytes(utf8, (text) => _torvik_web_parse_id(text, utf8.length));
 }
 
-/// Compression, switch c, e or f, the smallest file if `best`, into a
-/// buffer that is always large enough.
+/// A size_t that a call wrote at `pointer`: its low 32 bits, which come
+/// first in WebAssembly's byte order and hold any size that this page
+/// meets, whatever the width of size_t.
+function sizeAt(pointer) {
+    return HEAPU32[pointer >> 2];
+}
+
+/// Compression, switch c, e or f, the smallest file if `best`: the file
+/// and the tool's statistics lines, made by the library in one run.
 function pack(all, mode, id, best) {
     // An input over the limit is refused whatever else it holds, and one
     // byte beyond the limit tells it.
-    const bytes = all.subarray(0, TORVIK_MAX_PACK_INPUT_SIZE + 1);
-    const capacity = _torvik_pack_bound(bytes.length);
-    return withBytes(bytes, (input) => withMemory(capacity, (output) => withMemory(4, (outputSize) => {
-        const status = _torvik_pack(TORVIK_PACK_MODES[mode] | (best ? TORVIK_PACK_BEST : 0), input, bytes.length, id,
-                                    capacity > 0 ? output : 0, capacity, outputSize);
-        if (status !== TORVIK_OK) {
-            return {said: [refusal(status)], output: null};
+    const bytes = all.subarray(0, C.TORVIK_MAX_PACK_INPUT_SIZE + 1);
+    return withBytes(bytes, (input) => {
+        const status = _torvik_web_pack(C[PACK_MODES[mode]] | (best ? C.TORVIK_PACK_BEST : 0), input, bytes.length, id);
+        if (status !== C.TORVIK_OK) {
+            return refused([refusal(status)], status, readingOf(status));
         }
-        const file = HEAPU8.slice(output, output + HEAPU32[outputSize >> 2]);
-        const lzbm = readHeader(file).lzbm;
-        // The statistics count the token stream alone: the input less the
-        // FRBM header that c cuts off and e keeps in an LZBM header, the
-        // output less its NOLT header.
-        const bytesIn = bytes.length - (mode === 'c' || lzbm ? TORVIK_FRBM_HEADER_SIZE : 0);
-        const bytesOut = file.length - (lzbm ? TORVIK_LZBM_HEADER_SIZE : TORVIK_LZDT_HEADER_SIZE);
-        const said = lines('out', _torvik_web_statistics(bytesIn, bytesOut), [
-            'Input: ' + bytesIn + ' bytes',
-            'Output: ' + bytesOut + ' bytes',
-            'Compression ratio: ' + _torvik_web_ratio_percent(bytesIn, bytesOut) + '%',
-        ]);
+        const start = _torvik_web_packed_data();
+        const file = HEAPU8.slice(start, start + _torvik_web_packed_size());
+        const ratio = _torvik_web_packed_ratio();
+        const statistics = UTF8ToString(_torvik_web_packed_statistics()).split('\n').filter((text) => text !== '');
+        // The readings carry the numbers of the lines that they read.
+        const numbers = statistics.map((text) => text.match(/\d+/)[0]);
+        const said = statistics.map((text, index) => ({stream: 'out', ja: text, en: [
+            'Input: ' + numbers[0] + ' bytes',
+            'Output: ' + numbers[1] + ' bytes',
+            'Compression ratio: ' + numbers[2] + '%',
+        ][index]}));
         said.push(line('out', _torvik_web_success(), 'Succeeded.'));
-        return {said, output: {kind: 'nolt', form: lzbm ? 'LZBM' : 'LZDT', bytes: file}};
-    })));
+        const lzbm = readHeader(file).lzbm;
+        return {said, output: {kind: 'nolt', form: lzbm ? 'LZBM' : 'LZDT', bytes: file,
+                               ratio: ratio < 0 ? null : ratio}};
+    });
 }
 
 /// Expansion, switch d, in one call, into a buffer of the bound that the
@@ -166,26 +183,27 @@ function pack(all, mode, id, best) {
 /// for any file that compression makes).
 function unpack(bytes, id) {
     const header = readHeader(bytes);
-    if (header.status !== TORVIK_OK) {
-        return {said: [refusal(header.status)], output: null};
+    if (header.status !== C.TORVIK_OK) {
+        return refused([refusal(header.status)], header.status, readingOf(header.status));
     }
     const expanded = withBytes(bytes, (input) => {
-        const bound = withMemory(4, (capacity) => {
+        const sizeOfSize = C['sizeof size_t'];
+        const bound = withMemory(sizeOfSize, (capacity) => {
             const status = _torvik_unpack_bound(input, bytes.length, capacity);
-            return status === TORVIK_OK ? HEAPU32[capacity >> 2] : -1;
+            return status === C.TORVIK_OK ? sizeAt(capacity) : -1;
         });
         if (bound < 0) {
-            return {status: TORVIK_ERROR_INTERNAL};
+            return {status: C.TORVIK_ERROR_INTERNAL};
         }
-        return withMemory(bound, (output) => withMemory(4, (outputSize) => withMemory(EXPANDED_SIZES.size, (sizes) => {
-            const status = _torvik_unpack_with_sizes(input, bytes.length, id, output, bound, outputSize, sizes);
-            const size = HEAPU32[outputSize >> 2];
-            return {status, agree: HEAP32[(sizes + EXPANDED_SIZES.agree) >> 2] !== 0,
-                    file: status === TORVIK_OK ? HEAPU8.slice(output, output + size) : null};
-        })));
+        return withMemory(bound, (output) => withMemory(sizeOfSize, (outputSize) =>
+            withMemory(C['sizeof torvik_expanded_sizes'], (sizes) => {
+                const status = _torvik_unpack_with_sizes(input, bytes.length, id, output, bound, outputSize, sizes);
+                return {status, agree: HEAP32[(sizes + C['torvik_expanded_sizes.agree']) >> 2] !== 0,
+                        file: status === C.TORVIK_OK ? HEAPU8.slice(output, output + sizeAt(outputSize)) : null};
+            })));
     });
-    if (expanded.status !== TORVIK_OK) {
-        return {said: [refusal(expanded.status)], output: null};
+    if (expanded.status !== C.TORVIK_OK) {
+        return refused([refusal(expanded.status)], expanded.status, readingOf(expanded.status));
     }
     const said = [line('out', _torvik_web_expanded_size(header.dataSize),
                        'Expanded size, as the header records it: ' + header.dataSize + ' bytes')];
@@ -197,27 +215,42 @@ function unpack(bytes, id) {
     }
     said.push(line('out', _torvik_web_success(), 'Succeeded.'));
     return {said, output: {kind: header.lzbm ? 'frbm' : 'data', form: header.lzbm ? 'FRBM' : 'data',
-                           bytes: expanded.file}};
+                           bytes: expanded.file, ratio: null}};
 }
 
 function convert(entry, mode, idText, best) {
     const input = inputs.get(entry);
     if (input.unreadable) {
-        return {said: [line('err', _torvik_web_input_not_opened(), 'Error: the input file could not be opened.')],
-                output: null};
+        return refused([line('err', _torvik_web_input_not_opened(), NOT_OPENED_READING)], 'unreadable',
+                       NOT_OPENED_READING);
     }
     // As the tool does, the ID is judged before the input is.
     const id = parseId(idText);
     if (id < 0) {
-        return {said: [line('err', _torvik_web_invalid_id(), 'Error: the value of the given ID is invalid.')],
-                output: null};
+        return refused([line('err', _torvik_web_invalid_id(), INVALID_ID_READING)], 'id', INVALID_ID_READING);
     }
     try {
-        return mode === 'd' ? unpack(input.bytes, id) : pack(input.bytes, mode, id, best);
+        if (mode === 'd') {
+            return unpack(input.bytes, id);
+        }
+        const made = pack(input.bytes, mode, id, best);
+        if (made.output) {
+            // What the smallest file saved: the default file's size does not
+            // depend on the ID, so it is made once for each switch.
+            if (!best) {
+                input.defaultSizes.set(mode, made.output.bytes.length);
+            } else {
+                if (!input.defaultSizes.has(mode)) {
+                    input.defaultSizes.set(mode, pack(input.bytes, mode, id, false).output.bytes.length);
+                }
+                made.output.gained = input.defaultSizes.get(mode) - made.output.bytes.length;
+            }
+        }
+        return made;
     } catch (error) {
         // Memory that could not be had for the module's buffers.
-        return {said: [refusal(error instanceof RangeError ? TORVIK_ERROR_OUT_OF_MEMORY : TORVIK_ERROR_INTERNAL)],
-                output: null};
+        const status = error instanceof RangeError ? C.TORVIK_ERROR_OUT_OF_MEMORY : C.TORVIK_ERROR_INTERNAL;
+        return refused([refusal(status)], status, readingOf(status));
     }
 }
 
@@ -227,17 +260,35 @@ function convert(entry, mode, idText, best) {
 async function read(file) {
     const start = new Uint8Array(await file.slice(0, 4).arrayBuffer());
     const nolt = String.fromCharCode(...start) === 'FRLZ';
-    const end = nolt ? file.size : Math.min(file.size, TORVIK_MAX_PACK_INPUT_SIZE + 1);
+    const end = nolt ? file.size : Math.min(file.size, C.TORVIK_MAX_PACK_INPUT_SIZE + 1);
     return new Uint8Array(await file.slice(0, end).arrayBuffer());
 }
 
-function reply(entry, job, {said, output}) {
-    const message = {type: 'result', entry, job, said, output: null};
+// The CRC-32 of zip archives, worked out here beside the conversion, so
+// that a zip of thousands of files costs the page only its headers.
+const CRC_TABLE = Array.from({length: 256}, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) {
+        c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    }
+    return c >>> 0;
+});
+
+function crc32(bytes) {
+    let crc = 0xFFFFFFFF;
+    for (const byte of bytes) {
+        crc = CRC_TABLE[(crc ^ byte) & 0xFF] ^ (crc >>> 8);
+    }
+    return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+function reply(entry, job, {said, output, refused}, described = null) {
+    const message = {type: 'result', entry, job, said, output: null, refused: refused || null, described};
     if (!output) {
         postMessage(message);
         return;
     }
-    message.output = {kind: output.kind, form: output.form, bytes: output.bytes.buffer};
+    message.output = Object.assign({}, output, {crc: crc32(output.bytes), bytes: output.bytes.buffer});
     postMessage(message, [output.bytes.buffer]);
 }
 
@@ -246,28 +297,34 @@ async function add(entry, file) {
     let listing = null;
     try {
         const bytes = await read(file);
-        inputs.set(entry, {bytes});
+        inputs.set(entry, {bytes, defaultSizes: new Map()});
         const header = readHeader(bytes, file.size);
         // A file that begins as a NOLT file does is one to expand, even one
         // cut short inside its header: the refusal then says what is wrong.
-        if (header.status === TORVIK_OK) {
+        if (header.status === C.TORVIK_OK) {
             mode = 'd';
             listing = header.listing;
-        } else if (header.status === TORVIK_ERROR_HEADER_CUT_SHORT) {
+        } else if (header.status === C.TORVIK_ERROR_HEADER_CUT_SHORT) {
             mode = 'd';
             listing = [refusal(header.status)];
         }
     } catch (error) {
         inputs.set(entry, {unreadable: true});
     }
-    postMessage({type: 'described', entry, mode, listing});
-    reply(entry, 0, convert(entry, mode, '0', false));
+    return {mode, listing};
 }
 
 async function handle(message) {
     try {
         switch (message.type) {
-        case 'add': return await add(message.entry, message.file);
+        case 'add': {
+            // The page sends the controls it keeps for a file chosen again;
+            // a new file takes the mode that its bytes suggest.
+            const described = await add(message.entry, message.file);
+            const mode = message.mode || described.mode;
+            return reply(message.entry, message.job,
+                         convert(message.entry, mode, message.idText, message.best && mode !== 'd'), described);
+        }
         case 'convert':
             return reply(message.entry, message.job,
                          convert(message.entry, message.mode, message.idText, message.best));
@@ -276,7 +333,8 @@ async function handle(message) {
     } catch (error) {
         // A fault of the page's own: the entry is told, and the messages
         // after this one are still handled.
-        reply(message.entry, message.job || 0, {said: [refusal(TORVIK_ERROR_INTERNAL)], output: null});
+        const status = C.TORVIK_ERROR_INTERNAL;
+        reply(message.entry, message.job || 0, refused([refusal(status)], status, UNEXPECTED_READING));
     }
 }
 

@@ -23,6 +23,8 @@ import {pathToFileURL} from 'node:url';
 
 import {chromium, errors} from 'playwright-core';
 
+import {measureBatch} from './responsiveness.mjs';
+
 function required(name, what) {
     if (!process.env[name]) {
         throw new Error(`${name} must name ${what}`);
@@ -188,10 +190,20 @@ function asStreams(lines) {
     };
 }
 
-/// The list's entry for the file chosen as `name`.
+/// The list's entry for the file chosen as `name` (with its folders, for
+/// a file of a folder).
 function item(page, name) {
     const exactly = new RegExp('^' + name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
     return page.locator('.result').filter({has: page.locator('h3.name').filter({hasText: exactly})});
+}
+
+/// Opens an entry's texts, which are drawn only when asked for.
+async function openTexts(entry) {
+    const texts = entry.locator('details.texts');
+    if (!(await texts.evaluate((details) => details.open))) {
+        await texts.locator('summary').click();
+    }
+    await entry.locator('.outcome .said p').first().waitFor();
 }
 
 async function settled(entry) {
@@ -220,12 +232,13 @@ async function downloaded(page, act) {
 /// What the page shows and downloads for one entry, as it now stands.
 async function result(page, entry) {
     await settled(entry);
+    await openTexts(entry);
     const said = await shownLines(entry.locator('.outcome .said'));
-    const link = entry.locator('a.download');
-    if (!(await link.isVisible())) {
+    const button = entry.locator('button.download');
+    if (!(await button.isEnabled())) {
         return {said, name: null, bytes: null};
     }
-    const download = await downloaded(page, () => link.click());
+    const download = await downloaded(page, () => button.click());
     return {said, name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())};
 }
 
@@ -241,15 +254,16 @@ function expectedName(input, switchLetter) {
     return stem + (fs.readFileSync(input).subarray(8, 10).toString('latin1') === 'BM' ? '.frb' : '.bin');
 }
 
-/// Asserts that the page's result for `input` equals the tool's.
-function assertSame(shown, input, switchText, options = []) {
+/// Asserts that the page's result for `input` equals the tool's, and that
+/// it downloads as `name`.
+function assertSame(shown, input, switchText, options = [], name = expectedName(input, switchText[0])) {
     const native = runTool(switchText, input, options);
     const what = `${[...options, switchText].join(' ')} ${path.basename(input)}`;
     assert.deepEqual(asStreams(shown.said), {stdout: native.stdout, stderr: native.stderr}, `texts of ${what}`);
     if (native.status === 0) {
         assert.ok(shown.bytes, `no download for ${what}`);
         assert.ok(Buffer.compare(shown.bytes, native.bytes) === 0, `bytes of ${what}`);
-        assert.equal(shown.name, expectedName(input, switchText[0]), `name of ${what}`);
+        assert.equal(shown.name, name, `name of ${what}`);
     } else {
         assert.equal(shown.bytes, null, `a download after the refusal of ${what}`);
     }
@@ -274,6 +288,8 @@ test('every input in every switch gives the tool\'s bytes and texts, with severa
         const {page, done} = await openPage(t);
         const inputs = fs.readdirSync(INPUTS).sort().map((name) => path.join(INPUTS, name));
         await page.locator('#choose').setInputFiles(inputs);
+        // The rows are drawn a frame's share at a time.
+        await page.locator('#progress').filter({hasText: /^Done:/}).waitFor({timeout: 120000});
         assert.equal(await page.locator('.result').count(), inputs.length);
         for (const input of inputs) {
             const entry = item(page, path.basename(input));
@@ -325,24 +341,39 @@ test('the refusals and the size warning in the tool\'s own texts', {timeout: 120
         ['english-4KiB.bin', 'f', '1.5', TEXTS.invalidId],
         ['english-4KiB.bin', 'f', ' 7', TEXTS.invalidId],
         ['english-4KiB.bin', 'f', 'x', TEXTS.invalidId],
-        ['english-4KiB.bin', 'f', '\uFF11\uFF12', TEXTS.invalidId],
+        ['english-4KiB.bin', 'f', '\uFF11\uFF12\uFF0B', TEXTS.invalidId],
         ['english-4KiB.bin', 'f', '99999999999999999999', TEXTS.invalidId],
         ['english-4KiB.nlt', 'd', '70000', TEXTS.invalidId],
         // Accepted: leading zeros, and the largest ID.
         ['english-4KiB.bin', 'f', '00007', TEXTS.success],
         ['english-4KiB.frb', 'c', '65535', TEXTS.success],
+        // Full-width digits, as a Japanese input method types them, are
+        // read as the digits on the page: the tool is given '12'.
+        ['english-4KiB.bin', 'f', '\uFF11\uFF12', TEXTS.success, '12'],
+        ['english-4KiB.frb', 'e', '6\uFF15535', TEXTS.success, '65535'],
+        ['english-4KiB.frb', 'e', '\uFF16\uFF15\uFF15\uFF13\uFF16', TEXTS.invalidId, '65536'],
         ['size-mismatch.nlt', 'd', '0', TEXTS.sizeWarning],
         ['cut-stream.nlt', 'd', '0', TEXTS.sizeWarning],
     ];
     const names = [...new Set(cases.map(([input]) => input))];
     await page.locator('#choose').setInputFiles(names.map((name) => path.join(INPUTS, name)));
-    for (const [name, switchLetter, idText, text] of cases) {
+    for (const [name, switchLetter, idText, text, toolIdText = idText] of cases) {
         const entry = item(page, name);
         await settled(entry);
         await setSwitchAndId(entry, switchLetter, idText);
         const shown = await result(page, entry);
         assert.ok(shown.said.some((line) => line.ja === text), `${switchLetter}${idText} ${name}: ${text}`);
-        assertSame(shown, path.join(INPUTS, name), switchLetter + idText);
+        assertSame(shown, path.join(INPUTS, name), switchLetter + toolIdText);
+        // A refused ID marks its field, and the field names its error.
+        const field = entry.getByLabel(/^ID/);
+        if (text === TEXTS.invalidId) {
+            assert.equal(await field.getAttribute('aria-invalid'), 'true', `${idText} is not marked invalid`);
+            const error = page.locator('#' + await field.getAttribute('aria-describedby'));
+            assert.ok((await error.textContent()).includes(TEXTS.invalidId), `${idText}: the error is not told`);
+            assert.ok(await error.isVisible());
+        } else {
+            assert.equal(await field.getAttribute('aria-invalid'), null, `${idText} is marked invalid`);
+        }
     }
     // The listing's warning, for paragraphs that disagree with the file.
     const listed = await shownLines(item(page, 'cut-stream.nlt').locator('.listing .said'));
@@ -367,6 +398,7 @@ test('files dropped on the page are converted as chosen ones are', {timeout: 600
     await zone.dispatchEvent('dragover', {dataTransfer: transfer});
     assert.ok(await page.evaluate(() => document.body.classList.contains('dragging')), 'no sign of the drag');
     await zone.dispatchEvent('drop', {dataTransfer: transfer});
+    await page.locator('#progress').filter({hasText: /^Done:/}).waitFor();
     assert.equal(await page.locator('.result').count(), names.length);
     for (const name of names) {
         const input = path.join(INPUTS, name);
@@ -376,6 +408,17 @@ test('files dropped on the page are converted as chosen ones are', {timeout: 600
     assert.ok(!(await page.evaluate(() => document.body.classList.contains('dragging'))));
     done();
 });
+
+/// Asserts that Windows can extract every one of `names` (paths in a zip,
+/// with "/" between folders) under its own name.
+function assertWindowsNames(names) {
+    for (const name of names) {
+        for (const part of name.split('/')) {
+            assert.doesNotMatch(part, /[<>:"\\|?*\u0000-\u001F]|[. ]$|^$/, `${name} in a zip`);
+            assert.doesNotMatch(part, /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\.|$)/i, `${name} in a zip`);
+        }
+    }
+}
 
 /// The entries of a zip file: its names, in order, and each one's bytes.
 function unzipped(file) {
@@ -402,6 +445,12 @@ test('results download under the names of their inputs, one by one and all at on
             ['noext', 'random-4KiB.bin', 'f', 'noext.nlt'],
             ['マップ.bin', 'tiles-4KiB.bin', 'f', 'マップ.nlt'],
             ['back\\slash.bin', 'tiles-4KiB.bin', 'f', 'back_slash.nlt'],
+            // What Windows cannot have in a name becomes "_", downloaded
+            // alone as in the zip, and a device's name is not left as one.
+            ['x:y?.bin', 'tiles-4KiB.bin', 'f', 'x_y_.nlt'],
+            ['a<b>|"c*.txt', 'english-4KiB.bin', 'e', 'a_b___c_.nlt'],
+            ['tab\there.bin', 'runs-4KiB.bin', 'e', 'tab_here.nlt'],
+            ['con.bin', 'zeros-4KiB.bin', 'e', '_con.nlt'],
             ['refused.bin', 'english-4KiB.bin', 'c', null],
         ];
         const files = copies(Object.fromEntries(cases.map(([name, source]) => [name, source])));
@@ -414,8 +463,8 @@ test('results download under the names of their inputs, one by one and all at on
             const shown = await result(page, entry);
             assert.equal(shown.name, expected, name);
             if (expected) {
-                assert.equal(await entry.locator('a.download').getAttribute('download'), expected);
-                assertSame(shown, files[index], switchLetter + '5');
+                assert.equal(await entry.locator('button.download').textContent(), `Download ${expected}`);
+                assertSame(shown, files[index], switchLetter + '5', [], expected);
                 results.push(shown);
             }
         }
@@ -427,7 +476,8 @@ test('results download under the names of their inputs, one by one and all at on
         const entries = unzipped(archive);
         assert.deepEqual(entries.map((entry) => entry.name),
             ['map.nlt', 'map (2).nlt', 'title.frb', 'font.bin', 'two.dots.bin', 'noext.nlt', 'マップ.nlt',
-             'back_slash.nlt']);
+             'back_slash.nlt', 'x_y_.nlt', 'a_b___c_.nlt', 'tab_here.nlt', '_con.nlt']);
+        assertWindowsNames(entries.map((entry) => entry.name));
         for (const [index, entry] of entries.entries()) {
             assert.ok(Buffer.compare(entry.bytes, results[index].bytes) === 0, entry.name);
         }
@@ -464,6 +514,246 @@ test('a large batch: many files at once, converted off the page\'s thread with a
         done();
     });
 
+/// Drops the files and folders at `paths` on the page, as a file manager
+/// does: through the browser's own drag and drop, so that a folder comes as
+/// one.
+async function dropPaths(page, context, paths) {
+    const session = await context.newCDPSession(page);
+    const data = {items: [], files: paths, dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+        await session.send('Input.dispatchDragEvent', {type, x: 200, y: 200, data});
+    }
+    await session.detach();
+}
+
+/// A folder of files from the inputs, `tree` naming each one's path within
+/// it; gives the folder's path.
+function folderOf(tree) {
+    const folder = fs.mkdtempSync(path.join(WORK, 'tree-'));
+    for (const [name, source] of Object.entries(tree)) {
+        fs.mkdirSync(path.dirname(path.join(folder, name)), {recursive: true});
+        fs.copyFileSync(path.join(INPUTS, source), path.join(folder, name));
+    }
+    return folder;
+}
+
+/// The zip that "Download all" gives now.
+async function downloadedZip(page, name) {
+    const download = await downloaded(page, () => page.locator('#download-all').click());
+    const archive = path.join(WORK, name);
+    await download.saveAs(archive);
+    return unzipped(archive);
+}
+
+test('a file chosen again takes the place of the one of its name, keeping its switch, ID and smallest file',
+    {timeout: 60000}, async (t) => {
+        const {page, done} = await openPage(t);
+        const [before, other] = copies({'tiles.bin': 'tiles-4KiB.bin', 'other.bin': 'english-4KiB.bin'});
+        await page.locator('#choose').setInputFiles([before, other]);
+        const entry = item(page, 'tiles.bin');
+        await settled(entry);
+        await setSwitchAndId(entry, 'f', '5', true);
+        assertSame(await result(page, entry), before, 'f5', ['--best']);
+        // Edited since, and chosen again: one entry, in its place, with
+        // the new file's result and nothing of the old one's.
+        const [edited] = copies({'tiles.bin': 'runs-4KiB.bin'});
+        await page.locator('#choose').setInputFiles([edited]);
+        assert.equal(await page.locator('.result').count(), 2);
+        assert.deepEqual(await page.locator('h3.name').allTextContents(), ['tiles.bin', 'other.bin']);
+        assert.equal(await entry.getByLabel(/^Switch/).inputValue(), 'f');
+        assert.equal(await entry.getByLabel(/^ID/).inputValue(), '5');
+        assert.ok(await entry.getByLabel(/^Smallest file/).isChecked());
+        const shown = await result(page, entry);
+        assertSame(shown, edited, 'f5', ['--best']);
+        // Dropped again, the same.
+        const [dropped] = copies({'tiles.bin': 'zeros-4KiB.bin'});
+        // Its result is another size: the row shows it once it is made.
+        const size = entry.locator('.output-size');
+        const sizeBefore = await size.textContent();
+        await dropPaths(page, page.context(), [dropped]);
+        await size.filter({hasNotText: sizeBefore}).waitFor();
+        assert.equal(await page.locator('.result').count(), 2);
+        const again = await result(page, entry);
+        assertSame(again, dropped, 'f5', ['--best']);
+        const entries = await downloadedZip(page, 'again.zip');
+        assert.deepEqual(entries.map((zipped) => zipped.name), ['tiles.nlt', 'other.nlt']);
+        assert.ok(Buffer.compare(entries[0].bytes, again.bytes) === 0, 'the zip holds an old tiles.nlt');
+        done();
+    });
+
+test('a folder dropped or chosen: its files under their paths, the zip keeping its folders', {timeout: 120000},
+    async (t) => {
+        const tree = {
+            'art/map.bin': 'tiles-4KiB.bin',
+            'levels/map.bin': 'english-4KiB.bin',
+            'levels/deep/x:y?.frb': 'tiles-4KiB.frb',
+            'levels/odd.: name./title.nlt': 'english-4KiB-frbm.nlt',
+            'big.bin': 'too-large.bin',
+        };
+        const folder = folderOf(tree);
+        const top = path.basename(folder);
+        // The paths, in the order of their names in each folder.
+        const order = ['art/map.bin', 'big.bin', 'levels/deep/x:y?.frb', 'levels/map.bin', 'levels/odd.: name./title.nlt'];
+        const wanted = {
+            'art/map.bin': 'art/map.nlt', 'levels/map.bin': 'levels/map.nlt',
+            'levels/deep/x:y?.frb': 'levels/deep/x_y_.nlt', 'levels/odd.: name./title.nlt': 'levels/odd._ name_/title.frb',
+        };
+        const loose = copies({'map.bin': 'runs-4KiB.bin'})[0];
+        // A folder dropped on the page served over http, where every
+        // browser reads it alike, and chosen on the page opened from a file.
+        for (const how of ['dropped', 'chosen']) {
+            const {page, context, done} = await openPage(t, how === 'dropped' ? {url: serverUrl} : {});
+            if (how === 'dropped') {
+                await dropPaths(page, context, [folder, loose]);
+            } else {
+                await page.locator('#choose-directory').setInputFiles(folder);
+                await page.locator('#choose').setInputFiles([loose]);
+            }
+            await page.locator('#progress').filter({hasText: /^Done: 5 of 6 files/}).waitFor();
+            // Each heading tells the two map.bin apart.
+            assert.deepEqual(await page.locator('h3.name').allTextContents(),
+                [...order.map((name) => `${top}/${name}`), 'map.bin'], how);
+            const results = {};
+            for (const name of order) {
+                const input = path.join(folder, name);
+                const nolt = name.endsWith('.nlt');
+                const shown = await result(page, item(page, `${top}/${name}`));
+                // Downloaded alone, a file has its own name, as ever.
+                assertSame(shown, input, nolt ? 'd0' : 'e0', [], wanted[name] && wanted[name].split('/').at(-1));
+                results[name] = shown;
+            }
+            // Chosen again, the folder's files take the places of their own.
+            if (how === 'chosen') {
+                await page.locator('#choose-directory').setInputFiles(folder);
+                await page.locator('#progress').filter({hasText: /^Done: 5 of 6 files/}).waitFor();
+                assert.equal(await page.locator('.result').count(), 6);
+            }
+            const entries = await downloadedZip(page, `${how}.zip`);
+            assert.deepEqual(entries.map((zipped) => zipped.name),
+                [...order.filter((name) => wanted[name]).map((name) => `${top}/${wanted[name]}`), 'map.nlt'], how);
+            assertWindowsNames(entries.map((zipped) => zipped.name));
+            for (const zipped of entries.slice(0, -1)) {
+                const name = order.find((one) => `${top}/${wanted[one]}` === zipped.name);
+                assert.ok(Buffer.compare(zipped.bytes, results[name].bytes) === 0, zipped.name);
+            }
+            done();
+        }
+        // Dropped on the page opened from a file, which Chromium reads
+        // through another interface.
+        const plain = folderOf({'art/map.bin': 'tiles-4KiB.bin', 'levels/map.bin': 'english-4KiB.bin'});
+        const {page, context, done} = await openPage(t);
+        await dropPaths(page, context, [plain]);
+        await page.locator('#progress').filter({hasText: /^Done: 2 of 2 files/}).waitFor();
+        const plainTop = path.basename(plain);
+        assert.deepEqual(await page.locator('h3.name').allTextContents(),
+            [`${plainTop}/art/map.bin`, `${plainTop}/levels/map.bin`]);
+        const entries = await downloadedZip(page, 'plain.zip');
+        assert.deepEqual(entries.map((zipped) => zipped.name), [`${plainTop}/art/map.nlt`, `${plainTop}/levels/map.nlt`]);
+        for (const [index, name] of ['art/map.bin', 'levels/map.bin'].entries()) {
+            assert.ok(Buffer.compare(entries[index].bytes, runTool('e0', path.join(plain, name)).bytes) === 0, name);
+        }
+        done();
+    });
+
+test('2,000 files with the CPU slowed six times: the page\'s thread is never held long, the progress line moves',
+    {timeout: 900000}, async (t) => {
+        const {page, context, done} = await openPage(t);
+        const sources = fs.readdirSync(INPUTS).filter((name) => fs.statSync(path.join(INPUTS, name)).size < 5000).sort();
+        const names = {};
+        for (let index = 0; Object.keys(names).length < 2000; index++) {
+            names[`${Math.floor(index / sources.length) + 1}-${sources[index % sources.length]}`] =
+                sources[index % sources.length];
+        }
+        const files = copies(names);
+        const figures = await measureBatch(page, context, files, {slowdown: 6});
+        t.diagnostic(JSON.stringify(figures));
+        // The goals are 100 ms and half a second; the margin is wide, since
+        // a loaded machine slows everything.
+        assert.ok(figures.longestTaskMs < 500, `a task of ${figures.longestTaskMs} ms held the page`);
+        assert.ok(figures.longestStillMs < 2500, `the progress line stood still for ${figures.longestStillMs} ms`);
+        assert.match(await page.locator('#progress').textContent(), /^Done: \d+ of 2000 files converted/);
+        // A file at the end of the list is as it should be.
+        const last = files.at(-1);
+        const nolt = fs.readFileSync(last).subarray(0, 4).toString('latin1') === 'FRLZ';
+        assertSame(await result(page, item(page, path.basename(last))), last, nolt ? 'd0' : 'e0');
+        done();
+    });
+
+test('the live region speaks once a burst of work is over, naming the files refused and why', {timeout: 120000},
+    async (t) => {
+        const {page, done} = await openPage(t);
+        await page.evaluate(() => {
+            window.spoken = [];
+            const region = document.getElementById('announce');
+            new MutationObserver(() => window.spoken.push(region.textContent))
+                .observe(region, {childList: true, characterData: true, subtree: true});
+        });
+        const spoken = () => page.evaluate(() => window.spoken.splice(0));
+        const region = page.locator('#announce');
+        assert.equal(await region.getAttribute('role'), 'status');
+        const files = copies({'big.bin': 'too-large.bin', 'ok.bin': 'tiles-4KiB.bin', 'notes.nlt': 'cut-short.nlt',
+                              'font.nlt': 'english-4KiB.nlt'});
+        await page.locator('#choose').setInputFiles(files);
+        const batch = 'Done: 2 of 4 files converted, 2 refused. Refused: big.bin, Error: the input file is too ' +
+            'large to compress (it holds more than 65,536 bytes).; notes.nlt, Error: the input file is not a file ' +
+            'for NOLT.';
+        await region.filter({hasText: batch}).waitFor();
+        // Once for the batch, not for each file.
+        assert.deepEqual(await spoken(), [batch]);
+        // An ID typed key by key: the region speaks once, of the last.
+        const entry = item(page, 'ok.bin');
+        const field = entry.getByLabel(/^ID/);
+        await field.click();
+        await field.press('Control+A');
+        await field.pressSequentially('123', {delay: 30});
+        const typed = /^ok\.bin: done, 4,096 bytes \u2192 [\d,]+ bytes, ratio \d+%\.$/;
+        await region.filter({hasText: typed}).waitFor();
+        await page.waitForTimeout(600);
+        const afterTyping = await spoken();
+        assert.equal(afterTyping.length, 1, afterTyping.join(' | '));
+        assert.match(afterTyping[0], typed);
+        // The ratio spoken is the tool's own, as its last statistics line gives it.
+        const native = runTool('e123', files[1]);
+        assert.ok(afterTyping[0].endsWith(`ratio ${native.stdout.match(/圧縮比 : (\d+)%/)[1]}%.`), afterTyping[0]);
+        // A refused ID: which file, and why.
+        await field.press('Control+A');
+        await field.pressSequentially('7x');
+        await region.filter({hasText: 'ok.bin: refused. Error: the value of the given ID is invalid.'}).waitFor();
+        // Clearing the list, and undoing it, are told too.
+        await page.locator('#clear').click();
+        assert.equal(await region.textContent(), 'The list is cleared: 4 files. Undo brings it back.');
+        await page.locator('#undo').click();
+        assert.equal(await region.textContent(), 'The list is back: 4 files.');
+        assert.equal(await page.locator('.result').count(), 4);
+        done();
+    });
+
+test('clearing the list is undone by one click, even in the middle of a batch', {timeout: 120000}, async (t) => {
+    const {page, done} = await openPage(t);
+    const names = {};
+    for (let copy = 1; copy <= 40; copy++) {
+        names[`${copy}-tiles.bin`] = 'tiles-64KiB.bin';
+    }
+    const files = copies(names);
+    await page.locator('#choose').setInputFiles(files);
+    // "Clear the list" is not beside "Download all".
+    const gap = await page.evaluate(() => {
+        const all = document.getElementById('download-all').getBoundingClientRect();
+        const clear = document.getElementById('clear').getBoundingClientRect();
+        return Math.max(clear.top - all.bottom, all.top - clear.bottom);
+    });
+    assert.ok(gap > 40, `Clear the list is ${gap} px from Download all`);
+    await page.locator('#clear').click();
+    assert.equal(await page.locator('.result').count(), 0);
+    await page.locator('#undo').click();
+    await page.locator('#progress').filter({hasText: /^Done: 40 of 40 files converted\./}).waitFor({timeout: 90000});
+    assert.equal(await page.locator('.result[data-state=done]').count(), 40);
+    assertSame(await result(page, item(page, '40-tiles.bin')), files.at(-1), 'e0');
+    const entries = await downloadedZip(page, 'undone.zip');
+    assert.equal(entries.length, 40);
+    done();
+});
+
 test('the keyboard alone reaches and works every control, and each has a name', {timeout: 60000}, async (t) => {
     const {page, context, done} = await openPage(t);
     const focused = () => page.evaluate(() => {
@@ -481,7 +771,7 @@ test('the keyboard alone reaches and works every control, and each has a name', 
         assert.fail(`${wanted} is never reached by ${key}; last focus: ${await focused()}`);
     };
     const input = path.join(INPUTS, 'english-4KiB.frb');
-    await tabTo('#choose');
+    await tabTo('#choose-files');
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Space')]);
     await chooser.setFiles([input]);
     const entry = item(page, 'english-4KiB.frb');
@@ -500,14 +790,25 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     assert.ok(await entry.getByLabel(/^Smallest file/).isChecked());
     // As a person waits for the new result before downloading it.
     await settled(entry);
-    await tabTo('.result a.download');
+    await tabTo('.result button.download');
     const download = await downloaded(page, () => page.keyboard.press('Enter'));
+    // The texts open from the keyboard too.
+    await tabTo('.result summary');
+    await page.keyboard.press('Enter');
+    await entry.locator('.outcome .said p').first().waitFor();
     assertSame({said: await shownLines(entry.locator('.outcome .said')), name: download.suggestedFilename(),
                 bytes: fs.readFileSync(await download.path())}, input, 'f12', ['--best']);
     await tabTo('#download-all', 'Shift+Tab');
     const archive = await downloaded(page, () => page.keyboard.press('Enter'));
     assert.equal(archive.suggestedFilename(), 'torvik-results.zip');
     await tabTo('#clear');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('.result').count(), 0);
+    // One press too many is undone by the next: the focus is on Undo.
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('.result').count(), 1);
+    await settled(entry);
+    assert.equal(await focused(), 'clear');
     await page.keyboard.press('Enter');
     assert.equal(await page.locator('.result').count(), 0);
 
@@ -523,21 +824,29 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     }
     // Each file's controls say which file they belong to.
     const names = new Set(controls.map((control) => `${control.role.value}: ${control.name.value}`));
-    for (const wanted of ['button: Files to convert', 'button: Download all (.zip)', 'button: Clear the list',
+    for (const wanted of ['button: Choose files\u2026', 'button: Choose a folder\u2026',
+                          'button: Download all (.zip)', 'button: Clear the list',
                           'combobox: Switch for english-4KiB.frb', 'textbox: ID for english-4KiB.frb',
                           'checkbox: Smallest file for english-4KiB.frb',
-                          'link: Download english-4KiB.nlt', 'combobox: Switch for english-4KiB.nlt',
-                          'textbox: ID for english-4KiB.nlt', 'link: Download english-4KiB.bin']) {
+                          'button: Download english-4KiB.nlt', 'combobox: Switch for english-4KiB.nlt',
+                          'textbox: ID for english-4KiB.nlt', 'button: Download english-4KiB.bin']) {
         assert.ok(names.has(wanted), `${wanted} is not among ${[...names].join(', ')}`);
     }
     done();
 });
 
-test('the page reads at a phone\'s width', {timeout: 60000}, async (t) => {
-    const {page, done} = await openPage(t, {viewport: {width: 375, height: 800}});
-    await page.locator('#choose').setInputFiles(['english-4KiB-frbm.nlt', 'cut-stream.nlt', 'largest.frb',
-                                                 'too-large.bin'].map((name) => path.join(INPUTS, name)));
+test('the page reads at a phone\'s width, and brings the list into view', {timeout: 60000}, async (t) => {
+    const {page, done} = await openPage(t, {viewport: {width: 375, height: 667}});
+    // Clicking the drop area opens the chooser, as its buttons do.
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('.drop-hint').click()]);
+    await chooser.setFiles(['english-4KiB-frbm.nlt', 'cut-stream.nlt', 'largest.frb',
+                            'too-large.bin'].map((name) => path.join(INPUTS, name)));
     await page.locator('#progress').filter({hasText: /^Done:/}).waitFor();
+    // Below the fold at first, the list is scrolled to, and its heading
+    // has the focus.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'results-heading');
+    const top = await page.locator('#results-heading').evaluate((heading) => heading.getBoundingClientRect().top);
+    assert.ok(top >= 0 && top < 667 / 2, `the list's heading stands at ${top} px`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
         'the page is wider than the phone');
     await page.screenshot({path: path.join(OUTPUT, 'page-375px.png'), fullPage: true});
@@ -559,5 +868,5 @@ test('served as plain files over http, the page works and asks for nothing else'
     const tried = await page.evaluate((url) => fetch(url).then(() => 'fetched', () => 'refused'),
         new URL('/elsewhere', serverUrl).href);
     assert.equal(tried, 'refused');
-    assert.deepEqual(served, ['/torvik.html']);
+    assert.deepEqual([...new Set(served)], ['/torvik.html']);
 });
