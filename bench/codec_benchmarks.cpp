@@ -7,13 +7,14 @@
 // its first 64 KiB (repeated from its start where it is shorter), under its
 // file name as the kind.
 //
-// Each input gets six benchmarks, registered one after another so that
+// Each input gets seven benchmarks, registered one after another so that
 // they stand together in the output:
 //     torvik_encode      torvik::lzss::encode_stream
 //     torvik_smallest    the same with Parse::Smallest, the smallest stream
 //     zlib_compress_6    compress2 at zlib's default level
 //     zlib_compress_9    compress2 at its best compression
-//     torvik_decode      torvik::lzss::decode_stream
+//     torvik_decode      torvik::lzss::decode_stream, the tool's decoder
+//     torvik_decode_memory  torvik::lzss::decode, into a vector in memory
 //     zlib_uncompress    uncompress
 // Every one counts the uncompressed bytes as its throughput, the decoders
 // too, so that all the figures of an input compare directly. Each also
@@ -30,6 +31,7 @@
 
 #include <torvik/lzss/decoder.hpp>
 #include <torvik/lzss/encoder.hpp>
+#include <torvik/lzss/format.hpp>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -116,6 +118,21 @@ void torvik_decode(benchmark::State& state, const Input& input)
         torvik::lzss::SpanSource source(stream);
         torvik::lzss::VectorSink sink(data);
         torvik::lzss::decode_stream(source, sink);
+        benchmark::DoNotOptimize(data.data());
+        benchmark::ClobberMemory();
+    }
+    report_sizes(state, input, stream.size());
+}
+
+void torvik_decode_memory(benchmark::State& state, const Input& input)
+{
+    const std::vector<std::uint8_t> stream = torvik::lzss::encode(input.bytes);
+    std::vector<std::uint8_t> data;
+    // Room for the most that the stream can give and a decoder's slack.
+    data.reserve(torvik::lzss::max_decoded_size(stream.size()) + 4096);
+    for (auto _ : state) {
+        data.clear();
+        torvik::lzss::decode(stream, data);
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();
     }
@@ -212,6 +229,7 @@ void register_benchmarks(const std::vector<Input>& corpus)
         add("zlib_compress_6", [&input](benchmark::State& state) { zlib_compress(state, input, 6); });
         add("zlib_compress_9", [&input](benchmark::State& state) { zlib_compress(state, input, 9); });
         add("torvik_decode", [&input](benchmark::State& state) { torvik_decode(state, input); });
+        add("torvik_decode_memory", [&input](benchmark::State& state) { torvik_decode_memory(state, input); });
         add("zlib_uncompress", [&input](benchmark::State& state) { zlib_uncompress(state, input); });
     }
 }
