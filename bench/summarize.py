@@ -35,6 +35,8 @@ CODECS = [
     ("torvik_decode", "torvik decode"),
     ("torvik_decode_memory", "torvik decode in memory"),
     ("zlib_uncompress", "zlib uncompress"),
+    ("torvik_encode_chunks", "torvik encode, pieces in turn"),
+    ("zlib_compress_9_chunks", "zlib -9, pieces in turn"),
 ]
 # Whose compressed size goes in the table: the decoders expand the same
 # streams as torvik_encode and zlib_compress_9 write.
@@ -49,6 +51,8 @@ COMPARISONS = [
     ("torvik_encode", "zlib_compress_9", "encode: torvik vs zlib -9"),
     ("torvik_decode", "zlib_uncompress", "decode: torvik vs zlib uncompress"),
     ("torvik_decode_memory", "zlib_uncompress", "decode in memory: torvik vs zlib uncompress"),
+    ("torvik_encode_chunks", "zlib_compress_9_chunks",
+     "encode, the 4 KiB pieces of a 64 KiB input in turn: torvik vs zlib -9"),
 ]
 MIB = 1024 * 1024
 # Kinds that are mostly runs of one byte value, where both codecs are fast
@@ -201,7 +205,8 @@ def markdown(documents, then_documents=()):
 
 def then_table(results, inputs, then):
     """torvik's encoder and decoder against another build's, input by input."""
-    codecs = [("torvik_encode", "encode"), ("torvik_decode", "decode"), ("torvik_decode_memory", "decode in memory")]
+    codecs = [("torvik_encode", "encode"), ("torvik_encode_chunks", "encode, pieces in turn"),
+              ("torvik_decode", "decode"), ("torvik_decode_memory", "decode in memory")]
     header = ["input"]
     for _, title in codecs:
         header += [f"{title} then MiB/s", f"{title} now MiB/s", "now / then"]
