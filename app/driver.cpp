@@ -8,6 +8,9 @@
 #include "output_id.hpp"
 #include "torvik/nolt/container.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -145,6 +148,45 @@ public:
     void write(std::span<const std::uint8_t>) override {}
 };
 
+/// The longest header of a NOLT file: reading this much of one is enough
+/// to know its form and every field.
+constexpr std::size_t LONGEST_HEADER = nolt::LZBM_HEADER_SIZE;
+
+/// Passes a file's bytes on as they are read, keeping its first
+/// LONGEST_HEADER bytes and counting all of them: a test reads the file
+/// once, through the expansion, and checks its header against its length
+/// afterwards.
+class MeasuringSource final : public lzss::ByteSource {
+public:
+    explicit MeasuringSource(lzss::ByteSource& inner) : inner_(inner) {}
+
+    std::size_t read(std::span<std::uint8_t> buffer) override
+    {
+        const std::size_t got = inner_.read(buffer);
+        const std::size_t kept = std::min(got, head_.size() - head_size_);
+        std::copy_n(buffer.begin(), kept, head_.begin() + static_cast<std::ptrdiff_t>(head_size_));
+        head_size_ += kept;
+        size_ += got;
+        return got;
+    }
+
+    std::span<const std::uint8_t> head() const { return std::span(head_).first(head_size_); }
+    std::uint64_t size() const { return size_; }
+
+private:
+    lzss::ByteSource& inner_;
+    std::array<std::uint8_t, LONGEST_HEADER> head_{};
+    std::size_t head_size_ = 0;  // bytes of head_ filled
+    std::uint64_t size_ = 0;     // bytes read in all
+};
+
+/// Whether a header's paragraphs field records the length of its file, as
+/// the platform reads it: what the listing warns about and a test fails on.
+bool paragraphs_agree(const nolt::Header& header, std::uint64_t file_size)
+{
+    return nolt::paragraphs_for(file_size) == header.paragraphs;
+}
+
 /// Ends a successful run: only one whose every text has arrived has
 /// succeeded.
 int succeed()
@@ -224,7 +266,6 @@ void convert_files(const Command& command, InputFile& input, OutputFile& output)
 int list(const Command& command)
 {
     // Only the header is read as such; the rest is counted, never expanded.
-    constexpr std::size_t LONGEST_HEADER = nolt::LZBM_HEADER_SIZE;
     InputFile input(command.input);
     std::vector<std::uint8_t> buffer(64 * 1024);
     const std::size_t head_size = lzss::read_until_full(input, std::span(buffer).first(LONGEST_HEADER));
@@ -242,7 +283,7 @@ int list(const Command& command)
     print(messages::PARAGRAPHS.with(header.paragraphs));
     print(messages::DATA_SIZE.with(header.data_size));
     print(messages::FILE_SIZE.with(file_size));
-    if (nolt::paragraphs_for(file_size) != header.paragraphs) {
+    if (!paragraphs_agree(header, file_size)) {
         print_warning(messages::PARAGRAPHS_MISMATCH_WARNING.view());
     }
     return succeed();
@@ -250,9 +291,21 @@ int list(const Command& command)
 
 int test(const Command& command)
 {
-    InputFile input(command.input);
+    // A sound file expands to the size that its header records and is as
+    // long as its paragraphs say. Each disagreement is reported as the
+    // listing and the expansion report it, the paragraphs first, as the
+    // listing orders them; the last one ends the run as its failure.
+    InputFile file(command.input);
+    MeasuringSource input(file);
     DiscardingSink nowhere;
-    if (!nolt::unpack_file(input, nowhere, 0).agree()) {
+    const bool sizes_agree = nolt::unpack_file(input, nowhere, 0).agree();
+    if (!paragraphs_agree(nolt::read_header(input.head()), input.size())) {
+        if (sizes_agree) {
+            throw ToolFailure(Failure::ParagraphsMismatch);
+        }
+        print_warning(messages::PARAGRAPHS_MISMATCH_WARNING.view());
+    }
+    if (!sizes_agree) {
         throw ToolFailure(Failure::ExpandedSizeMismatch);
     }
     if (!command.quiet) {

@@ -18,6 +18,7 @@ enum class Failure {
     StandardOutputFailed,  // a text could not be written to standard output
     StandardErrorFailed,   // a text could not be written to standard error
     ExpandedSizeMismatch,  // a tested file expands to another size than its header records
+    ParagraphsMismatch,    // a tested file is not as long as its header's paragraphs record
     OutOfMemory,        // the system could not give the memory that the run needs
     Unexpected,         // any other exception: a fault of the tool's own
 };

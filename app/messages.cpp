@@ -60,6 +60,7 @@ TextView failure_message(Failure failure)
     case Failure::StandardErrorFailed: return STANDARD_ERROR_FAILED.view();
     case Failure::OutOfMemory: return OUT_OF_MEMORY.view();
     case Failure::ExpandedSizeMismatch: return SIZE_MISMATCH_WARNING.view();
+    case Failure::ParagraphsMismatch: return PARAGRAPHS_MISMATCH_WARNING.view();
     case Failure::Unexpected: return UNEXPECTED.view();
     }
     return INPUT_NOT_OPENED.view();  // unreachable: every Failure is listed above

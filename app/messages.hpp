@@ -81,7 +81,8 @@ inline constexpr auto OUTPUT_NOT_REMOVED = console_text(u8"警告 : 出力ファ
 inline constexpr auto VERSION = console_text(u8"torvik " TORVIK_VERSION_STRING "\n");
 
 // The test of a NOLT file (switch t): the file is sound, its stream expands
-// to the size that its header records.
+// to the size that its header records and its length is the one that its
+// paragraphs record.
 inline constexpr auto SOUND_FILE = console_text(u8"ファイルは正常です。\n");
 
 // The listing of a NOLT file (switch l), one item a line. Its form:
@@ -90,7 +91,7 @@ inline constexpr auto FORM_LZBM = console_text(u8"形式 : LZBM\n");
 
 // Warning: the paragraph count recorded in the header does not match the
 // file's length. The listing goes on; the file was cut short, padded or
-// damaged.
+// damaged. A test (switch t) of such a file fails with it.
 inline constexpr auto PARAGRAPHS_MISMATCH_WARNING =
     console_text(u8"警告 : ヘッダーに記録されたパラグラフ数が、ファイルの長さと一致しません。");
 

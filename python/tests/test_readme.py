@@ -1,10 +1,10 @@
-"""The README's Python examples on the installed wheel, each in an empty
-folder of its own, and the one that packs a folder of assets doing what the
-README says of it: the tool's files, byte for byte, made only where they
-are missing or out of date. The examples are read as the README's own
-runner reads them (tests/readme/run_examples.py), which runs each as
-written in the readme step; here they meet the wheel under test, and what
-they make is examined."""
+"""The Python examples of the package's page, docs/python.md, on the
+installed wheel, each in an empty folder of its own, and the one that packs
+a folder of assets doing what the page says of it: the tool's files, byte
+for byte, made only where they are missing or out of date. The examples are
+read as the README's own runner reads them (tests/readme/run_examples.py),
+which runs each as written in the readme step; here they meet the wheel
+under test, and what they make is examined."""
 
 import os
 import subprocess
@@ -19,8 +19,8 @@ import run_examples  # noqa: E402  (found through the path above)
 
 
 def python_examples():
-    return [example.text for example in run_examples.read_examples(SOURCE_ROOT / "README.md")
-            if example.section == "Python" and example.language == "python"]
+    return [example.text for example in run_examples.read_examples(SOURCE_ROOT / "docs" / "python.md", "docs/python.md")
+            if example.language == "python"]
 
 
 EXAMPLES = python_examples()

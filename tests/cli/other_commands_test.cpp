@@ -188,31 +188,92 @@ TEST_F(OtherCommandsTest, ListingShowsWhatTheHeaderRecordsWithoutExpandingAnythi
     EXPECT_EQ(files(), before);
 }
 
-TEST_F(OtherCommandsTest, TestingSaysWhetherTheStreamExpandsToTheRecordedSize)
+/// A NOLT file with its paragraphs field, bytes 4-5, set to `paragraphs`.
+Bytes with_paragraphs(Bytes file, unsigned paragraphs)
 {
+    file[4] = static_cast<char>(paragraphs & 0xFF);
+    file[5] = static_cast<char>(paragraphs >> 8);
+    return file;
+}
+
+/// The 16-bit little-endian header field at `offset`.
+unsigned field_at(const Bytes& file, std::size_t offset)
+{
+    return static_cast<unsigned char>(file[offset]) + 256u * static_cast<unsigned char>(file[offset + 1]);
+}
+
+unsigned paragraphs_of(std::size_t size)
+{
+    return static_cast<unsigned>((size + 15) / 16);
+}
+
+TEST_F(OtherCommandsTest, TestingChecksTheRecordedSizeAndParagraphsAsTheListingDoes)
+{
+    // A sound file expands to the size its header records and is as long
+    // as its paragraphs say. The test fails with the listing's warning for
+    // paragraphs that disagree, and with the size warning, as an error, for
+    // a stream that gives another size; both, paragraphs first, when both
+    // disagree. The listing itself still succeeds with its warning.
     const Bytes packed = read_file("in.nlt");
-    write_file("cut.nlt", packed.substr(0, packed.size() - 20));
-    write_file("longer.nlt", packed + bytes({0x1A, 0x05}));  // a further reference: eight more bytes
-    // Longer than any compression makes, though equal to the recorded
-    // size in its low 16 bits.
-    write_file("overlong.nlt", lzdt_header(0, 0, 3000) + literal_stream(mixed_data(65536 + 3000, 5)));
-    const std::set<std::string> before = files();
-    for (const std::string letter : {"t", "T"}) {
-        for (const std::string file : {"in.nlt", "map.nlt"}) {
-            SCOPED_TRACE(letter + " " + file);
-            expect_success(run_tool({letter, file}), sjis::SOUND_FILE);
-            const ProcessResult quiet = run_tool({"-q", letter, file});
-            EXPECT_EQ(quiet.exit_code, 0);
+    const Bytes map = read_file("map.nlt");
+    const unsigned recorded = paragraphs_of(packed.size());
+    const Bytes cut = packed.substr(0, packed.size() - 20);
+    const Bytes longer = packed + bytes({0x1A, 0x05});  // a further reference: eight more bytes
+    // Longer than any compression makes, though equal to the recorded size
+    // in its low 16 bits.
+    const Bytes overlong = lzdt_header(0, 0, 3000) + literal_stream(mixed_data(65536 + 3000, 5));
+    struct Case {
+        std::string name;
+        Bytes file;
+        bool paragraphs_agree;
+        bool size_agrees;
+    };
+    const Case cases[] = {
+        {"sound LZDT", packed, true, true},
+        {"sound LZBM", map, true, true},
+        {"one paragraph too many", with_paragraphs(packed, recorded + 1), false, true},
+        {"one paragraph too few", with_paragraphs(packed, recorded - 1), false, true},
+        {"no paragraphs", with_paragraphs(packed, 0), false, true},
+        {"65535 paragraphs", with_paragraphs(packed, 65535), false, true},
+        {"LZBM, one paragraph too many", with_paragraphs(map, paragraphs_of(map.size()) + 1), false, true},
+        {"cut short, paragraphs as made", cut, false, false},
+        {"cut short, paragraphs of its length", with_paragraphs(cut, paragraphs_of(cut.size())), true, false},
+        {"run on, paragraphs of its length", with_paragraphs(longer, paragraphs_of(longer.size())), true, false},
+        {"run on, a paragraph too many", with_paragraphs(longer, paragraphs_of(longer.size()) + 1), false, false},
+        {"overlong, paragraphs of its length", with_paragraphs(overlong, paragraphs_of(overlong.size())), true,
+         false},
+        {"overlong, no paragraphs", overlong, false, false},
+    };
+    for (const Case& c : cases) {
+        write_file("case.nlt", c.file);
+        const Bytes paragraphs_warning = c.paragraphs_agree ? "" : error_output(sjis::PARAGRAPHS_MISMATCH_WARNING);
+        const Bytes size_warning = c.size_agrees ? "" : error_output(sjis::SIZE_MISMATCH_WARNING);
+        for (const std::string letter : {"t", "T"}) {
+            SCOPED_TRACE(letter + ", " + c.name);
+            const ProcessResult result = run_tool({letter, "case.nlt"});
+            const ProcessResult quiet = run_tool({"-q", letter, "case.nlt"});
+            const bool sound = c.paragraphs_agree && c.size_agrees;
+            EXPECT_EQ(result.exit_code, sound ? 0 : 1);
+            EXPECT_EQ(result.stdout_bytes, sound ? console_text(sjis::SOUND_FILE) : "");
+            EXPECT_EQ(result.stderr_bytes, console_text(paragraphs_warning + size_warning));
+            EXPECT_EQ(quiet.exit_code, result.exit_code);
             EXPECT_EQ(quiet.stdout_bytes, "");
-            EXPECT_EQ(quiet.stderr_bytes, "");
+            EXPECT_EQ(quiet.stderr_bytes, result.stderr_bytes);
         }
-        // The size warning's text, as an error.
-        for (const std::string file : {"cut.nlt", "longer.nlt", "overlong.nlt"}) {
-            SCOPED_TRACE(letter + " " + file);
-            expect_failure(run_tool({letter, file}), sjis::SIZE_MISMATCH_WARNING);
-            expect_failure(run_tool({"-q", letter, file}), sjis::SIZE_MISMATCH_WARNING);
-        }
+        SCOPED_TRACE("l, " + c.name);
+        const ProcessResult listed = run_tool({"l", "case.nlt"});
+        EXPECT_EQ(listed.exit_code, 0);
+        EXPECT_EQ(listed.stdout_bytes,
+                  console_text(listing(c.file.substr(8, 2) == "BM" ? "LZBM" : "LZDT", field_at(c.file, 6),
+                                       field_at(c.file, 4), field_at(c.file, 10), c.file.size())));
+        EXPECT_EQ(listed.stderr_bytes, console_text(paragraphs_warning));
     }
+}
+
+TEST_F(OtherCommandsTest, TestingLeavesEveryFileAsItWasAndRefusesWhatIsNoNoltFile)
+{
+    const std::set<std::string> before = files();
+    expect_success(run_tool({"t", "in.nlt"}), sjis::SOUND_FILE);
     expect_failure(run_tool({"t", "map.frb"}), sjis::NOT_NOLT_FILE);
     expect_failure(run_tool({"t", "missing.nlt"}), sjis::INPUT_NOT_OPENED);
     EXPECT_EQ(files(), before);

@@ -1,5 +1,11 @@
 #!/usr/bin/env python3
-"""Runs the examples of README.md as a reader would: in order, as written.
+"""Runs the examples of README.md and of its pages in docs/ as a reader
+would: in order, as written.
+
+The pages are read after the README, in the order in which the README
+links to them. A page of docs/ that no link of the README leads to fails
+the run, as does a link to a page that is not there: a reader could not
+find the one, nor read the other.
 
 An example is a fenced code block whose fence names its language: sh, make,
 cmake, c, cpp, python or bat. A fence without a language holds text, such as
@@ -93,8 +99,9 @@ class ReadmeError(Exception):
 class Example:
     """One example, where it stands, and what its marker says."""
 
-    def __init__(self, line, section, language, text, marker):
-        self.line = line          # the README's line number of its opening fence
+    def __init__(self, page, line, section, language, text, marker):
+        self.page = page          # the page it stands on, as README.md or docs/NAME.md
+        self.line = line          # the page's line number of its opening fence
         self.section = section    # the heading it stands under
         self.language = language
         self.text = text
@@ -109,7 +116,7 @@ class Example:
         self.parse(marker)
 
     def where(self):
-        return f"README.md:{self.line} ({self.language}, in \"{self.section}\")"
+        return f"{self.page}:{self.line} ({self.language}, in \"{self.section}\")"
 
     def parse(self, marker):
         for clause in (part.strip() for part in marker.split(";")):
@@ -143,12 +150,32 @@ class Example:
             raise ReadmeError(f"{self.where()}: 'with' is for c and cpp examples")
 
 
-def read_examples(readme):
-    """The examples of the README, in order, each with its marker."""
+DOCS_LINK = re.compile(r"\]\((docs/[^)#\s]+\.md)(?:#[^)\s]*)?\)")
+
+
+def pages(readme):
+    """The README and then its pages in docs/, in the order of the README's
+    first link to each, every one as (its path, the name it is shown by)."""
+    folder = os.path.dirname(os.path.abspath(readme))
+    with open(readme, encoding="utf-8") as stream:
+        linked = list(dict.fromkeys(DOCS_LINK.findall(stream.read())))
+    for name in linked:
+        if not os.path.isfile(os.path.join(folder, name)):
+            raise ReadmeError(f"README.md: its link to {name} leads to no page")
+    docs = os.path.join(folder, "docs")
+    present = sorted(f"docs/{name}" for name in os.listdir(docs) if name.endswith(".md")) if os.path.isdir(docs) else []
+    for name in present:
+        if name not in linked:
+            raise ReadmeError(f"{name}: no link of the README leads to this page")
+    return [(os.path.abspath(readme), "README.md")] + [(os.path.join(folder, name), name) for name in linked]
+
+
+def read_examples(path, page="README.md"):
+    """The examples of one page, in order, each with its marker."""
     examples = []
     section = "(the top)"
     marker = None
-    with open(readme, encoding="utf-8") as stream:
+    with open(path, encoding="utf-8") as stream:
         lines = stream.read().split("\n")
     index = 0
     while index < len(lines):
@@ -162,16 +189,16 @@ def read_examples(readme):
             while end < len(lines) and lines[end] != "```":
                 end += 1
             if end == len(lines):
-                raise ReadmeError(f"README.md:{start}: a code block that never ends")
+                raise ReadmeError(f"{page}:{start}: a code block that never ends")
             language = fence.group(1)
             text = "\n".join(lines[start:end]) + "\n"
             if language:
                 if language not in LANGUAGES:
-                    raise ReadmeError(f"README.md:{start}: no way to run an example in {language!r}")
+                    raise ReadmeError(f"{page}:{start}: no way to run an example in {language!r}")
                 if marker is None:
-                    raise ReadmeError(f"README.md:{start} ({language}, in \"{section}\"): no marker says "
+                    raise ReadmeError(f"{page}:{start} ({language}, in \"{section}\"): no marker says "
                                       "how the example is run")
-                examples.append(Example(start, section, language, text, marker))
+                examples.append(Example(page, start, section, language, text, marker))
             marker = None
             index = end + 1
             continue
@@ -279,8 +306,8 @@ def run_example(example, sources, fixtures, environment, data, kept):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     default_sources = os.path.dirname(os.path.dirname(here))
-    parser = argparse.ArgumentParser(description="Runs the examples of README.md as written.")
-    parser.add_argument("--readme", help="the README to read (README.md of the sources)")
+    parser = argparse.ArgumentParser(description="Runs the examples of README.md and docs/ as written.")
+    parser.add_argument("--readme", help="the README to read, its pages in docs/ beside it (README.md of the sources)")
     parser.add_argument("--sources", default=default_sources, help="the source tree")
     parser.add_argument("--tool-dir", help="where the built torvik is (SOURCES/build)")
     arguments = parser.parse_args()
@@ -289,7 +316,7 @@ def main():
     tool_dir = os.path.abspath(arguments.tool_dir or os.path.join(sources, "build"))
 
     try:
-        examples = read_examples(readme)
+        examples = [example for path, page in pages(readme) for example in read_examples(path, page)]
     except ReadmeError as error:
         print(f"run_examples: {error}", file=sys.stderr)
         return 1

@@ -18,12 +18,17 @@ SOURCES = None   # the source tree, for the runner and its fixtures
 TOOL_DIR = None  # where the built torvik is
 
 
-def run(readme_text):
-    """Runs the runner on a README of this text; its exit status and all it printed."""
+def run(readme_text, pages=None):
+    """Runs the runner on a README of this text, with pages of docs/ beside
+    it (their texts by name); its exit status and all it printed."""
     with tempfile.TemporaryDirectory() as folder:
         readme = os.path.join(folder, "README.md")
         with open(readme, "w", encoding="utf-8") as stream:
             stream.write(textwrap.dedent(readme_text))
+        for name, text in (pages or {}).items():
+            os.makedirs(os.path.join(folder, "docs"), exist_ok=True)
+            with open(os.path.join(folder, "docs", name), "w", encoding="utf-8") as stream:
+                stream.write(textwrap.dedent(text))
         result = subprocess.run(
             [sys.executable, os.path.join(SOURCES, "tests", "readme", "run_examples.py"), "--readme", readme,
              "--sources", SOURCES, "--tool-dir", TOOL_DIR],
@@ -98,6 +103,43 @@ class Runner(unittest.TestCase):
             """)
         self.assertEqual(status, 0, output)
         self.assertIn("run_examples: 6 run, 1 checked only, 1 shown only", output)
+
+    def test_the_pages_of_docs_run_after_the_readme_in_the_order_of_its_links(self):
+        # Each page appends its name to a log kept in the example prefix,
+        # which every example shares: the log shows which ran, and in what
+        # order; a file kept on one page is at hand on the next.
+        log = "<!-- example: run -->\n```sh\necho {0} >> /opt/torvik/order\n```\n"
+        status, output = run(
+            "# Sample\n\n" + log.format("readme") + "Read on: [second](docs/second.md), [first](docs/first.md), "
+            "and [second again](docs/second.md#a-section).\n\n"
+            "<!-- example: run -->\n```sh\ntest \"$(cat /opt/torvik/order)\" = readme\n```\n",
+            {"first.md": "# First\n\n" + log.format("first")
+                         + "<!-- example: run -->\n```sh\ntest \"$(tr '\\n' ' ' < /opt/torvik/order)\" = "
+                         "'readme second first '\n```\n",
+             "second.md": "# Second\n\n" + log.format("second")
+                          + "<!-- example: run; keep: said.sh -->\n```sh\necho said\n```\n"
+                          "<!-- example: run; files: said.sh -->\n```sh\ntest \"$(sh said.sh)\" = said\n```\n"})
+        self.assertEqual(status, 0, output)
+        self.assertIn("run_examples: 7 run, 0 checked only, 0 shown only", output)
+        self.assertIn('docs/first.md:4 (sh, in "First")', output)
+
+    def test_each_fault_of_a_page_fails_the_run(self):
+        link = "# Sample\n\nSee [the page](docs/page.md).\n"
+        cases = {
+            "an example of a page that fails": (link, {"page.md": "<!-- example: run -->\n```sh\nfalse\n```\n"},
+                                                "docs/page.md:2 (sh, in \"(the top)\") failed"),
+            "an example of a page without a marker": (link, {"page.md": "# Page\n\n```sh\ntrue\n```\n"},
+                                                      "docs/page.md:3 (sh, in \"Page\"): no marker says how"),
+            "a page that no link leads to": (link, {"page.md": "# Page\n", "lost.md": "# Lost\n"},
+                                             "docs/lost.md: no link of the README leads to this page"),
+            "a link to no page": (link + "And [gone](docs/gone.md).\n", {"page.md": "# Page\n"},
+                                  "its link to docs/gone.md leads to no page"),
+        }
+        for what, (readme, pages, message) in cases.items():
+            with self.subTest(what):
+                status, output = run(readme, pages)
+                self.assertEqual(status, 1, output)
+                self.assertIn(message, output)
 
     def test_each_fault_fails_the_run(self):
         cases = {
