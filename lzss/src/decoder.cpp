@@ -118,12 +118,12 @@ void copy_reference(std::uint8_t* to, Reference reference)
         copy_ahead<8>(to + 16, from + 16);
     } else if (reference.back == 1) {
         // One byte repeated, as a run gives, spread over a word by a
-        // multiplication.
+        // multiplication and copied as the word's bytes.
         const std::uint64_t repeated = 0x0101010101010101U * *from;
-        const auto bytes = std::bit_cast<std::array<std::uint8_t, 8>>(repeated);
-        copy_ahead<8>(to, bytes.data());
-        copy_ahead<8>(to + 8, bytes.data());
-        copy_ahead<8>(to + 16, bytes.data());
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(&repeated);
+        copy_ahead<8>(to, bytes);
+        copy_ahead<8>(to + 8, bytes);
+        copy_ahead<8>(to + 16, bytes);
     } else {
         copy_by_byte(to, reference);
     }
