@@ -7,14 +7,18 @@
 // its first 64 KiB (repeated from its start where it is shorter), under its
 // file name as the kind.
 //
-// Each input gets six benchmarks, registered one after another so that
+// Each input gets seven benchmarks, registered one after another so that
 // they stand together in the output:
 //     torvik_encode      torvik::lzss::encode_stream
 //     torvik_smallest    the same with Parse::Smallest, the smallest stream
 //     zlib_compress_6    compress2 at zlib's default level
 //     zlib_compress_9    compress2 at its best compression
-//     torvik_decode      torvik::lzss::decode_stream
+//     torvik_decode      torvik::lzss::decode_stream, the tool's decoder
+//     torvik_decode_memory  torvik::lzss::decode, into a vector in memory
 //     zlib_uncompress    uncompress
+// and each 64 KiB input two more, under the name of its 4 KiB pieces:
+//     torvik_encode_chunks    encode_stream of its next 4 KiB piece each call
+//     zlib_compress_9_chunks  compress2 at level 9 the same way
 // Every one counts the uncompressed bytes as its throughput, the decoders
 // too, so that all the figures of an input compare directly. Each also
 // reports the compressed size ("compressed", in bytes) and that size as a
@@ -30,6 +34,7 @@
 
 #include <torvik/lzss/decoder.hpp>
 #include <torvik/lzss/encoder.hpp>
+#include <torvik/lzss/format.hpp>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -122,6 +127,21 @@ void torvik_decode(benchmark::State& state, const Input& input)
     report_sizes(state, input, stream.size());
 }
 
+void torvik_decode_memory(benchmark::State& state, const Input& input)
+{
+    const std::vector<std::uint8_t> stream = torvik::lzss::encode(input.bytes);
+    std::vector<std::uint8_t> data;
+    // Room for the most that the stream can give and a decoder's slack.
+    data.reserve(torvik::lzss::max_decoded_size(stream.size()) + 4096);
+    for (auto _ : state) {
+        data.clear();
+        torvik::lzss::decode(stream, data);
+        benchmark::DoNotOptimize(data.data());
+        benchmark::ClobberMemory();
+    }
+    report_sizes(state, input, stream.size());
+}
+
 void zlib_compress(benchmark::State& state, const Input& input, int level)
 {
     std::vector<std::uint8_t> stream(compressBound(static_cast<uLong>(input.bytes.size())));
@@ -137,6 +157,57 @@ void zlib_compress(benchmark::State& state, const Input& input, int level)
         benchmark::ClobberMemory();
     }
     report_sizes(state, input, length);
+}
+
+/// The 4 KiB pieces of a 64 KiB input, coded one per call in turn, where the
+/// other benchmarks code one buffer again and again: the branches and the
+/// cache then meet new data on every call, as a build coding many small
+/// files does.
+constexpr std::size_t CHUNK_SIZE = 4096;
+
+template <typename Code>
+void code_chunks(benchmark::State& state, const Input& input, Code code)
+{
+    const std::size_t chunks = input.bytes.size() / CHUNK_SIZE;
+    std::size_t next = 0;
+    std::size_t compressed = 0;
+    for (auto _ : state) {
+        compressed += code(std::span(input.bytes).subspan(next * CHUNK_SIZE, CHUNK_SIZE));
+        next = next + 1 == chunks ? 0 : next + 1;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(CHUNK_SIZE));
+    state.counters["compressed"] = static_cast<double>(compressed) / static_cast<double>(state.iterations());
+    state.counters["ratio"] = state.counters["compressed"] / static_cast<double>(CHUNK_SIZE);
+}
+
+void torvik_encode_chunks(benchmark::State& state, const Input& input)
+{
+    std::vector<std::uint8_t> stream;
+    stream.reserve(stream_bound(CHUNK_SIZE));
+    torvik::lzss::EncodeObserver quiet;
+    code_chunks(state, input, [&](std::span<const std::uint8_t> chunk) {
+        stream.clear();
+        torvik::lzss::SpanSource source(chunk);
+        torvik::lzss::VectorSink sink(stream);
+        torvik::lzss::encode_stream(source, sink, quiet);
+        benchmark::DoNotOptimize(stream.data());
+        benchmark::ClobberMemory();
+        return stream.size();
+    });
+}
+
+void zlib_compress_9_chunks(benchmark::State& state, const Input& input)
+{
+    std::vector<std::uint8_t> stream(compressBound(static_cast<uLong>(CHUNK_SIZE)));
+    code_chunks(state, input, [&](std::span<const std::uint8_t> chunk) {
+        auto length = static_cast<uLongf>(stream.size());
+        if (compress2(stream.data(), &length, chunk.data(), static_cast<uLong>(chunk.size()), 9) != Z_OK) {
+            state.SkipWithError("compress2 failed");
+        }
+        benchmark::DoNotOptimize(stream.data());
+        benchmark::ClobberMemory();
+        return static_cast<std::size_t>(length);
+    });
 }
 
 void zlib_uncompress(benchmark::State& state, const Input& input)
@@ -212,7 +283,22 @@ void register_benchmarks(const std::vector<Input>& corpus)
         add("zlib_compress_6", [&input](benchmark::State& state) { zlib_compress(state, input, 6); });
         add("zlib_compress_9", [&input](benchmark::State& state) { zlib_compress(state, input, 9); });
         add("torvik_decode", [&input](benchmark::State& state) { torvik_decode(state, input); });
+        add("torvik_decode_memory", [&input](benchmark::State& state) { torvik_decode_memory(state, input); });
         add("zlib_uncompress", [&input](benchmark::State& state) { zlib_uncompress(state, input); });
+        if (input.bytes.size() >= 2 * CHUNK_SIZE) {
+            // Named as the 4 KiB pieces that each call codes.
+            const auto add_chunks = [&input](const char* codec, auto function) {
+                std::string name(codec);
+                name += '/';
+                name += input.kind;
+                name += "/4KiB";
+                benchmark::RegisterBenchmark(name.c_str(), function)->Unit(benchmark::kMicrosecond);
+            };
+            add_chunks("torvik_encode_chunks",
+                       [&input](benchmark::State& state) { torvik_encode_chunks(state, input); });
+            add_chunks("zlib_compress_9_chunks",
+                       [&input](benchmark::State& state) { zlib_compress_9_chunks(state, input); });
+        }
     }
 }
 

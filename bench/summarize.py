@@ -5,7 +5,8 @@ Reads the output of `torvik_bench --benchmark_format=json` (a file name, or
 standard input when it is "-" or left out) and prints one table row per input
 with the throughput of every codec and the compressed sizes, then the
 geometric-mean throughput of torvik's encoder against zlib at level 9 and of
-torvik's decoder against zlib's uncompress, over the inputs that have both,
+torvik's decoders (the stream decoder and the one into memory) against
+zlib's uncompress, over the inputs that have both,
 again without the kinds that are mostly runs of one byte (zeros, runs), and
 once more over the 4 KiB inputs of the other kinds; last, the smallest
 stream (Parse::Smallest) against the default one, input by input: its size
@@ -32,7 +33,10 @@ CODECS = [
     ("zlib_compress_6", "zlib -6"),
     ("zlib_compress_9", "zlib -9"),
     ("torvik_decode", "torvik decode"),
+    ("torvik_decode_memory", "torvik decode in memory"),
     ("zlib_uncompress", "zlib uncompress"),
+    ("torvik_encode_chunks", "torvik encode, pieces in turn"),
+    ("zlib_compress_9_chunks", "zlib -9, pieces in turn"),
 ]
 # Whose compressed size goes in the table: the decoders expand the same
 # streams as torvik_encode and zlib_compress_9 write.
@@ -46,6 +50,9 @@ SIZE_COLUMNS = [
 COMPARISONS = [
     ("torvik_encode", "zlib_compress_9", "encode: torvik vs zlib -9"),
     ("torvik_decode", "zlib_uncompress", "decode: torvik vs zlib uncompress"),
+    ("torvik_decode_memory", "zlib_uncompress", "decode in memory: torvik vs zlib uncompress"),
+    ("torvik_encode_chunks", "zlib_compress_9_chunks",
+     "encode, the 4 KiB pieces of a 64 KiB input in turn: torvik vs zlib -9"),
 ]
 MIB = 1024 * 1024
 # Kinds that are mostly runs of one byte value, where both codecs are fast
@@ -198,7 +205,8 @@ def markdown(documents, then_documents=()):
 
 def then_table(results, inputs, then):
     """torvik's encoder and decoder against another build's, input by input."""
-    codecs = [("torvik_encode", "encode"), ("torvik_decode", "decode")]
+    codecs = [("torvik_encode", "encode"), ("torvik_encode_chunks", "encode, pieces in turn"),
+              ("torvik_decode", "decode"), ("torvik_decode_memory", "decode in memory")]
     header = ["input"]
     for _, title in codecs:
         header += [f"{title} then MiB/s", f"{title} now MiB/s", "now / then"]

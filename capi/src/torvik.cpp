@@ -141,33 +141,6 @@ std::span<const std::uint8_t> bytes_of(const void* data, std::size_t size)
     return size == 0 ? std::span<const std::uint8_t>() : std::span(static_cast<const std::uint8_t*>(data), size);
 }
 
-/// Writes into the caller's buffer as far as it reaches, and counts every
-/// byte it is given, so that the size needed is known when it does not fit.
-class OutputSink final : public torvik::lzss::ByteSink {
-public:
-    OutputSink(void* output, std::size_t capacity) : output_(static_cast<std::uint8_t*>(output)), capacity_(capacity)
-    {
-    }
-
-    void write(std::span<const std::uint8_t> bytes) override
-    {
-        if (total_ < capacity_) {
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), capacity_ - total_));
-            std::copy_n(bytes.begin(), count, output_ + total_);
-        }
-        total_ += bytes.size();
-    }
-
-    /// Every byte given, in the buffer or not.
-    std::uint64_t total() const { return total_; }
-    bool fits() const { return total_ <= capacity_; }
-
-private:
-    std::uint8_t* output_;
-    std::size_t capacity_;
-    std::uint64_t total_ = 0;
-};
-
 /// A length for *output_size; on a system whose size_t cannot hold it, the
 /// largest size_t, which no buffer there can have.
 std::size_t as_size(std::uint64_t length)
@@ -217,14 +190,17 @@ int torvik_unpack_with_sizes(const void* input, size_t input_size, uint16_t outp
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
     return guarded([&] {
-        torvik::lzss::SpanSource source(bytes_of(input, input_size));
-        OutputSink sink(output, output_capacity);
-        const torvik::nolt::ExpandedSizes found = torvik::nolt::unpack_file(source, sink, output_id);
+        const torvik::nolt::Unpacked file = torvik::nolt::unpack(bytes_of(input, input_size), output_id);
+        const torvik::nolt::ExpandedSizes& found = file.sizes;
         if (sizes != nullptr) {
             *sizes = {found.payload_size, found.data_size, found.agree() ? 1 : 0};
         }
-        *output_size = as_size(sink.total());
-        return sink.fits() ? TORVIK_OK : TORVIK_ERROR_OUTPUT_TOO_SMALL;
+        *output_size = as_size(file.bytes.size());
+        if (file.bytes.size() > output_capacity) {
+            return TORVIK_ERROR_OUTPUT_TOO_SMALL;
+        }
+        std::copy(file.bytes.begin(), file.bytes.end(), static_cast<std::uint8_t*>(output));
+        return TORVIK_OK;
     });
 }
 

@@ -31,23 +31,15 @@ int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
 
 /// `right` where `key` is greater than `node`, else `left`: the child that
 /// a walk goes on to, chosen by the comparison of bytes 1-8. This is the
-/// link on which the next visit's loads wait, so it is a conditional move
-/// straight after the comparison where the compiler lets one be written,
-/// which shortens each visit by about three steps; elsewhere a mask does
-/// the same. A branch would be mispredicted half the time, and compilers
-/// make one of a conditional expression here.
+/// link on which the next visit's loads wait, so it is chosen by a mask
+/// rather than a conditional expression: GCC and Clang make a conditional
+/// move of the mask straight after the comparison, and a branch of the
+/// conditional expression, which would be mispredicted half the time. (A
+/// line of x86-64 assembly that forced the conditional move was slower
+/// still: it kept the compiler from placing the move.)
 inline std::uint32_t child_by_order(std::uint32_t left, std::uint32_t right, std::uint64_t key, std::uint64_t node)
 {
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(TORVIK_NO_INLINE_ASSEMBLY)
-    asm("cmpq %[node], %[key]\n\t"
-        "cmova %[right], %[left]"
-        : [left] "+r"(left)
-        : [key] "r"(key), [node] "r"(node), [right] "r"(right)
-        : "cc");
-    return left;
-#else
     return left ^ ((left ^ right) & (0U - static_cast<std::uint32_t>(node < key)));
-#endif
 }
 
 /// Bytes 1-8 of the string at `string`, the first of them most significant.

@@ -175,11 +175,11 @@ public:
 
     // Read-only views of the links, for checking the trees' shape; they show
     // a run held as a whole as if it were settled.
-    int left(int node) const { return shown(child_[held(node)][LEFT]); }
-    int right(int node) const { return shown(child_[held(node)][RIGHT]); }
+    int left(int node) const { return per_byte_name(child_[entry_of(node)][LEFT]); }
+    int right(int node) const { return per_byte_name(child_[entry_of(node)][RIGHT]); }
     int parent(int node) const
     {
-        return run_node_ != NO_NODE && node == run_node_ ? NO_NODE : shown(parent_[held(node)]);
+        return run_node_ != NO_NODE && node == run_node_ ? NO_NODE : per_byte_name(parent_[entry_of(node)]);
     }
     int top(std::uint8_t first_byte) const { return right(root_of(first_byte)); }
 
@@ -253,10 +253,13 @@ private:
     /// The link of `node`'s parent that points to `node`.
     Link& incoming_link(int node);
 
-    // For the views: a link or an entry under the name the per-byte trees
-    // would give it.
-    int shown(int link) const { return run_node_ != NO_NODE && link == run_node_ ? run_latest_ : link; }
-    std::size_t held(int node) const
+    // For the views, which show the per-byte trees: the per-byte name of
+    // what a link points to (a run held as a whole keeps its node under the
+    // run's first label, which the per-byte trees call the run's latest
+    // position), and the entry that holds a node's own links, found from its
+    // per-byte name.
+    int per_byte_name(int link) const { return run_node_ != NO_NODE && link == run_node_ ? run_latest_ : link; }
+    std::size_t entry_of(int node) const
     {
         return static_cast<std::size_t>(run_node_ != NO_NODE && node == run_latest_ ? run_node_ : node);
     }

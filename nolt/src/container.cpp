@@ -221,9 +221,9 @@ Unpacked unpack(std::span<const std::uint8_t> input, std::uint16_t output_id)
     const Header header = read_header(input);
     Unpacked result;
     result.bytes = rebuilt_header(header, input, output_id);
-    const std::vector<std::uint8_t> payload = lzss::decode(input.subspan(header_size_of(header.form)));
-    result.bytes.insert(result.bytes.end(), payload.begin(), payload.end());
-    result.sizes = {header.data_size, payload.size()};
+    const std::size_t header_size = result.bytes.size();
+    lzss::decode(input.subspan(header_size_of(header.form)), result.bytes);
+    result.sizes = {header.data_size, result.bytes.size() - header_size};
     return result;
 }
 

@@ -713,5 +713,65 @@ TEST(MatchTreesProperty, TwoInsertionsSideBySideEqualTheSameOneAfterTheOther)
     EXPECT_GT(under_renamed, 0);
 }
 
+// The pair of insertions at the ring's last two positions, where the second
+// string runs on into the mirror bytes and ends at the window's last byte.
+// The second walk ends on a node that it matches in full while the first
+// goes in as a leaf beside it: a walk that then looked for the direction it
+// had ended in would compare the strings' bytes after their eighteenth, one
+// byte past the second string, which here lies past the window. The window
+// is a heap block of its own size, so that AddressSanitizer sees that byte.
+TEST(MatchTreesProperty, TwoInsertionsAtTheRingsEndReadNothingPastTheWindow)
+{
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Rng rng(seed);
+        auto window = std::make_unique<Window>();
+        Window& bytes = *window;
+        for (std::size_t i = 0; i < WINDOW_SIZE; ++i) {
+            bytes[i] = static_cast<std::uint8_t>('a' + rng.below(26));
+        }
+        // Both last strings begin with q, which no other position holds, and
+        // the string at 4095 (q, then ring positions 0 to 16 through the
+        // mirror) is copied whole to 200, inserted earlier.
+        for (std::size_t i = 0; i < WINDOW_SIZE; ++i) {
+            bytes[i] = bytes[i] == 'q' ? 'p' : bytes[i];
+        }
+        constexpr int FIRST = WINDOW_SIZE - 2;
+        constexpr int SECOND = WINDOW_SIZE - 1;
+        constexpr std::size_t COPY = 200;
+        bytes[FIRST] = 'q';
+        bytes[SECOND] = 'q';
+        bytes[COPY] = 'q';
+        std::copy_n(bytes.begin(), MAX_MATCH - 1, bytes.begin() + COPY + 1);
+        std::copy_n(bytes.begin(), MAX_MATCH - 1, bytes.begin() + WINDOW_SIZE);
+
+        const auto side_by_side = std::make_unique<MatchTrees>(bytes);
+        const auto one_by_one = std::make_unique<MatchTrees>(bytes);
+        for (int before = 0; before < 300; ++before) {
+            side_by_side->tree_insert(before);
+            one_by_one->tree_insert(before);
+        }
+        ASSERT_TRUE(side_by_side->can_insert_two(FIRST, 1000));
+        const std::array<Match, 2> both = side_by_side->tree_insert_two(FIRST);
+        const Match first = one_by_one->tree_insert(FIRST);
+        const Match second = one_by_one->tree_insert(SECOND);
+        // The case itself: a leaf, then a full match of the copy.
+        EXPECT_LT(first.length, MAX_MATCH);
+        EXPECT_EQ(first.position, static_cast<int>(COPY));
+        EXPECT_EQ(second.position, static_cast<int>(COPY));
+        EXPECT_EQ(second.length, MAX_MATCH);
+        EXPECT_EQ(both[0].position, first.position);
+        EXPECT_EQ(both[0].length, first.length);
+        EXPECT_EQ(both[1].position, second.position);
+        EXPECT_EQ(both[1].length, second.length);
+        for (const int node : {FIRST, SECOND, static_cast<int>(COPY)}) {
+            EXPECT_EQ(side_by_side->left(node), one_by_one->left(node)) << "left child of " << node;
+            EXPECT_EQ(side_by_side->right(node), one_by_one->right(node)) << "right child of " << node;
+            EXPECT_EQ(side_by_side->parent(node), one_by_one->parent(node)) << "parent of " << node;
+        }
+        EXPECT_EQ(side_by_side->top('q'), one_by_one->top('q'));
+    }
+}
+
 }  // namespace
 }  // namespace torvik::lzss::test

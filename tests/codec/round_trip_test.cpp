@@ -8,6 +8,8 @@
 // item-by-item reading of the stream.
 
 #include "codec_test_support.hpp"
+#include "test_sink.hpp"
+#include "test_source.hpp"
 
 #include "torvik/lzss/decoder.hpp"
 #include "torvik/lzss/encoder.hpp"
@@ -126,21 +128,56 @@ Bytes random_stream(Rng& rng, std::size_t items)
     return stream;
 }
 
-// Long streams, so that whole groups, the refills of the input and the
-// flushes of the output (with the history kept across them) are all met,
-// and cut anywhere, so that the change to item-by-item decoding near the
-// end is met at every kind of item.
+/// The three ways of decoding, each of which must give the plain decoding:
+/// into a new vector, behind bytes already in a vector (which the stream
+/// must not see), and from a source in pieces to a sink.
+struct DecodeWay {
+    const char* name;
+    Bytes (*run)(std::span<const std::uint8_t> stream);
+};
+
+constexpr DecodeWay DECODE_WAYS[] = {
+    {"in memory", [](std::span<const std::uint8_t> stream) { return decode(stream); }},
+    {"behind other bytes",
+     [](std::span<const std::uint8_t> stream) {
+         // Bytes that differ from the zeros of the window's start, so that a
+         // reference that read them would give other data.
+         Bytes data(5000, 0xA5);
+         decode(stream, data);
+         EXPECT_TRUE(std::all_of(data.begin(), data.begin() + 5000, [](std::uint8_t byte) { return byte == 0xA5; }));
+         return Bytes(data.begin() + 5000, data.end());
+     }},
+    {"as a stream",
+     [](std::span<const std::uint8_t> stream) {
+         torvik::test::TestSource source(stream);
+         source.in_chunks_of(7001);
+         torvik::test::CollectingSink sink;
+         const std::uint64_t count = decode_stream(source, sink);
+         EXPECT_EQ(count, sink.written.size());
+         return sink.written;
+     }},
+};
+
+// Long streams, so that whole groups, the refills of the input, the
+// flushes of the output (with the history kept across them) and the growth
+// of an output in memory are all met, and cut anywhere, so that the change
+// to item-by-item decoding near the end is met at every kind of item, on
+// either side of the first WINDOW_SIZE bytes, which the in-memory decoder
+// makes behind the window's zeros and then copies out.
 TEST(DecoderAgreement, GroupDecodingMatchesItemByItemDecoding)
 {
     Rng rng(1771);
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < 160; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        const std::size_t items = trial < 6 ? 40000 : rng.below(3000);
+        const std::size_t items = trial < 6 ? 40000 : trial < 60 ? rng.below(3000) : 400 + rng.below(600);
         const Bytes stream = random_stream(rng, items);
         const std::size_t cut = stream.size() - std::min<std::size_t>(stream.size(), rng.below(40));
         const auto part = std::span(stream).first(cut);
         const Bytes expected = decode_item_by_item(part);
-        ASSERT_EQ(first_difference(expected, decode(part)), "") << "stream of " << cut << " bytes";
+        for (const DecodeWay& way : DECODE_WAYS) {
+            SCOPED_TRACE(way.name);
+            ASSERT_EQ(first_difference(expected, way.run(part)), "") << "stream of " << cut << " bytes";
+        }
     }
 }
 
@@ -158,7 +195,10 @@ TEST(CutStreams, RandomBytesDecodeAndGrowOnlyAtTheEnd)
             byte = rng.byte();
         }
         const Bytes whole = decode(stream);
-        EXPECT_EQ(first_difference(decode_item_by_item(stream), whole), "");
+        for (const DecodeWay& way : DECODE_WAYS) {
+            SCOPED_TRACE(way.name);
+            EXPECT_EQ(first_difference(decode_item_by_item(stream), way.run(stream)), "");
+        }
         EXPECT_LE(whole.size(), 9 * stream.size());
         const std::size_t cut = stream.empty() ? 0 : rng.below(static_cast<std::uint32_t>(stream.size()));
         EXPECT_TRUE(is_prefix(decode(std::span(stream).first(cut)), whole)) << "cut at " << cut;

@@ -31,4 +31,10 @@ TORVIK_LZSS_API std::uint64_t decode_stream(ByteSource& source, ByteSink& sink);
 /// Expands a token stream held in memory.
 TORVIK_LZSS_API std::vector<std::uint8_t> decode(std::span<const std::uint8_t> stream);
 
+/// Expands a token stream held in memory behind what `data` already holds,
+/// which the stream cannot see: its references reach only the bytes it
+/// expands to and the window's zeroed start. Decodes straight into `data`,
+/// which grows as it needs: `stream` must not lie in `data`'s own storage.
+TORVIK_LZSS_API void decode(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& data);
+
 }  // namespace torvik::lzss

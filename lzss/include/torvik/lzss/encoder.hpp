@@ -55,16 +55,22 @@ enum class Parse : std::uint8_t {
     /// written, byte for byte, in one pass through a window's worth of
     /// memory.
     Greedy,
-    /// The fewest stream bytes that any choice of items can give, where a
-    /// reference may begin at any position with the match found there, cut
-    /// to any length from 3 on: never larger than Greedy's stream, usually a
-    /// little smaller. Ties go to the longer item. The whole input is read
-    /// before the first byte is written, and the run holds 13 to 17 bytes
-    /// of memory per input byte more than a Greedy one (under 900 KB for
-    /// the 65,536 bytes that a NOLT file holds at most). Progress is reported as for Greedy: a count for
-    /// the first item, then each time the count first passes another
-    /// multiple of 1024, where the count is what a one-pass run would have
-    /// read by the end of that item.
+    /// The fewest stream bytes that the items Greedy could choose from can
+    /// give: a literal, or at any position a reference to the match found
+    /// there, cut to any length from 3 on, chosen over the whole input by a
+    /// shortest path; ties go to the longer item. Never larger than
+    /// Greedy's stream. Its references are of the kinds that Greedy writes,
+    /// reaching at most 4,078 positions back and never the position being
+    /// written, although a decoder reads those too: the stream is the
+    /// smallest made of the references that the tool has always written,
+    /// not the smallest that decodes. How much smaller and how much slower it is, on which
+    /// data, is measured in bench/README.md. The whole input is read before
+    /// the first byte is written, and the run holds 13 to 17 bytes of
+    /// memory per input byte more than a Greedy one (under 900 KB for the
+    /// 65,536 bytes that a NOLT file holds at most). Progress is reported
+    /// as for Greedy: a count for the first item, then each time the count
+    /// first passes another multiple of 1024, where the count is what a
+    /// one-pass run would have read by the end of that item.
     Smallest,
 };
 
