@@ -17,6 +17,7 @@
 // first WINDOW_SIZE bytes of output and up to well past 64 KiB. The source
 // hands the stream over in chunks of random sizes. Only the public
 // interface is used, so that any build of the codec can be measured.
+#include "splitmix.hpp"
 #include "torvik/lzss/decoder.hpp"
 
 #include <algorithm>
@@ -31,25 +32,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-/// splitmix64: small, and the same numbers everywhere.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15U);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9U;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBU;
-        return z ^ (z >> 31);
-    }
-    /// 0 to bound - 1; 0 for a bound of 0.
-    std::size_t below(std::size_t bound) { return bound == 0 ? 0 : static_cast<std::size_t>(next() % bound); }
-    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
-
-private:
-    std::uint64_t state_;
-};
+using torvik::bench::Random;
 
 /// FNV-1a over bytes.
 std::uint64_t digest_of(std::span<const std::uint8_t> bytes)

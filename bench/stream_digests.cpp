@@ -16,6 +16,7 @@
 // new, can be measured. Built with STREAM_DIGESTS_SMALLEST, for builds that
 // have Parse::Smallest, each input gets a second line: the same for the
 // smallest stream, its source cut into the same chunks.
+#include "splitmix.hpp"
 #include "torvik/lzss/encoder.hpp"
 
 #include <algorithm>
@@ -34,25 +35,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-/// splitmix64: small, and the same numbers everywhere.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15U);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9U;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBU;
-        return z ^ (z >> 31);
-    }
-    /// 0 to bound - 1; 0 for a bound of 0.
-    std::size_t below(std::size_t bound) { return bound == 0 ? 0 : static_cast<std::size_t>(next() % bound); }
-    std::uint8_t byte() { return static_cast<std::uint8_t>(next()); }
-
-private:
-    std::uint64_t state_;
-};
+using torvik::bench::Random;
 
 /// FNV-1a over 64-bit values.
 class Digest {
