@@ -137,17 +137,25 @@ struct Cursor {
     std::size_t ring;
 };
 
-/// Decodes whole groups while the group at the cursor begins at or before
-/// `in_last` and the output is at or before `out_last`. The caller keeps
-/// LARGEST_GROUP + READ_SLACK bytes readable from `in_last` and
-/// LARGEST_EXPANSION + COPY_SLACK writable from `out_last`.
-Cursor decode_groups(Cursor at, const std::uint8_t* in_last, const std::uint8_t* out_last)
+/// How far decode_groups has come: the next input byte and the write
+/// position. Two pointers come back in registers; a whole cursor, passed in
+/// and given back by value, went through the stack both ways, which cost a
+/// stream that is decoded in a call or two about 20 ns.
+struct Reached {
+    const std::uint8_t* in;
+    std::uint8_t* out;
+};
+
+/// Decodes whole groups while the group at `in` begins at or before
+/// `in_last` and the output is at or before `out_last`, writing at `out`,
+/// whose ring position is `ring`. The caller keeps LARGEST_GROUP +
+/// READ_SLACK bytes readable from `in_last` and LARGEST_EXPANSION +
+/// COPY_SLACK writable from `out_last`.
+Reached decode_groups(const std::uint8_t* in, std::uint8_t* out, std::size_t ring, const std::uint8_t* in_last,
+                      const std::uint8_t* out_last)
 {
-    // The positions in locals: every byte stored might, for all the compiler
-    // knows, change the cursor.
-    const std::uint8_t* in = at.in;
-    std::uint8_t* out = at.out;
-    std::size_t ring = at.ring;
+    // The positions are locals: every byte stored might, for all the
+    // compiler knows, change a position kept in memory.
     while (in <= in_last && out <= out_last) {
         // Set bits are literals, from the least significant up.
         const unsigned flags = *in;
@@ -185,7 +193,14 @@ Cursor decode_groups(Cursor at, const std::uint8_t* in_last, const std::uint8_t*
         }
         in = next_group;
     }
-    return {in, out, ring};
+    return {in, out};
+}
+
+/// decode_groups from the cursor `at`: the cursor where it stops.
+Cursor decode_groups(Cursor at, const std::uint8_t* in_last, const std::uint8_t* out_last)
+{
+    const Reached reached = decode_groups(at.in, at.out, at.ring, in_last, out_last);
+    return {reached.in, reached.out, at.ring + static_cast<std::size_t>(reached.out - at.out)};
 }
 
 /// Decodes items one byte at a time until `next_byte` reports the end of the
