@@ -75,7 +75,12 @@ StandardStreams standard_streams_of(FileHandle file)
         !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
         return {};
     }
-    return {same_file(file, standard_handle(false)), same_file(file, standard_handle(true))};
+    // The file is looked at once, each standard stream once.
+    const auto is_file = [&info](FileHandle standard) {
+        struct stat standard_info {};
+        return fstat(descriptor_of(standard), &standard_info) == 0 && same_identity(info, standard_info);
+    };
+    return {is_file(standard_handle(false)), is_file(standard_handle(true))};
 }
 
 FileHandle standard_handle(bool error)
