@@ -11,8 +11,11 @@ both tools that way and prints how long torvik takes as a fraction of gzip:
 Both write a real file in a temporary folder on the file system of the
 folder given by --work (default: the system's temporary folder). The output
 of the previous run is deleted, untimed, before each run, so that both tools
-create their file afresh rather than one truncating and the other replacing.
-Standard output and standard error go to /dev/null.
+create their file afresh. With --replace it is left where it is instead, so
+that every run replaces an existing output, as a build that runs again does
+(gzip -f then removes the old file before it writes; torvik writes beside it
+and renames its file over it). Standard output and standard error go to
+/dev/null.
 
 The runs are interleaved: each round runs every command once, in an order
 shuffled with a fixed seed, so that a slow moment of a shared machine falls
@@ -25,7 +28,9 @@ run, and --file adds files of one's own to the corpus, each timed on its
 first 64 KiB (repeated from its start where it is shorter), as the
 benchmark takes it. --size 4KiB times the corpus's 4 KiB inputs instead,
 the size of most of this platform's assets, where starting and ending the
-process weigh the most.
+process weigh the most. --writer times, in the same rounds, a program that
+only creates its output and writes 4 KiB to it (torvik_write_only from the
+same build), the least that any process writing a file costs here.
 
 Needs: Python 3.9 or later on Linux or another POSIX system (os.posix_spawn,
 os.wait4), gzip on PATH, a built torvik, and torvik_write_corpus from a build
@@ -52,16 +57,17 @@ SIZES = ("64KiB", "4KiB")  # the input sizes of the corpus, as its file names gi
 class Command:
     """One program run, with the file it writes, deleted before each run."""
 
-    def __init__(self, argv, output, cwd):
+    def __init__(self, argv, output, cwd, replace):
         self.argv = argv
         self.output = output
         self.cwd = cwd
+        self.replace = replace  # the previous run's output stays, to be replaced
         self.wall = []  # seconds per run
         self.cpu = []  # seconds per run
 
     def run_once(self, devnull):
         output = os.path.join(self.cwd, self.output)
-        if os.path.exists(output):
+        if not self.replace and os.path.exists(output):
             os.unlink(output)
         os.chdir(self.cwd)
         start = time.perf_counter()
@@ -82,7 +88,7 @@ def geometric_mean(values):
     return math.exp(sum(math.log(v) for v in values) / len(values))
 
 
-def prepare(kind, source, work, tools, gzip):
+def prepare(kind, source, work, tools, gzip, replace):
     """The commands of one input, each in a folder of its own: for every
     torvik given, compress and expand, and the same for gzip."""
     with open(source, "rb") as original:
@@ -109,8 +115,8 @@ def prepare(kind, source, work, tools, gzip):
         shutil.move(os.path.join(compressing, "data.nlt"), os.path.join(expanding, "data.nlt"))
         subprocess.run([tool, "d", "data.nlt", "data"], cwd=expanding, check=True, stdout=subprocess.DEVNULL)
         check_expanded(os.path.join(expanding, "data"))
-        commands[(tool, "compress")] = Command([tool, "f", "data", "data.nlt"], "data.nlt", compressing)
-        commands[(tool, "expand")] = Command([tool, "d", "data.nlt", "data"], "data", expanding)
+        commands[(tool, "compress")] = Command([tool, "f", "data", "data.nlt"], "data.nlt", compressing, replace)
+        commands[(tool, "expand")] = Command([tool, "d", "data.nlt", "data"], "data", expanding, replace)
 
     compressing = folder("gzip_f")
     expanding = folder("gzip_d")
@@ -119,8 +125,8 @@ def prepare(kind, source, work, tools, gzip):
     shutil.move(os.path.join(compressing, "data.gz"), os.path.join(expanding, "data.gz"))
     subprocess.run([gzip, "-d", "-k", "data.gz"], cwd=expanding, check=True)
     check_expanded(os.path.join(expanding, "data"))
-    commands[("gzip", "compress")] = Command([gzip, "-9", "-k", "-f", "data"], "data.gz", compressing)
-    commands[("gzip", "expand")] = Command([gzip, "-d", "-k", "-f", "data.gz"], "data", expanding)
+    commands[("gzip", "compress")] = Command([gzip, "-9", "-k", "-f", "data"], "data.gz", compressing, replace)
+    commands[("gzip", "expand")] = Command([gzip, "-d", "-k", "-f", "data.gz"], "data", expanding, replace)
     return commands
 
 
@@ -136,6 +142,10 @@ def main():
                         help="a file to time beside the corpus, its first 64 KiB (or 4 KiB) as the benchmark"
                              " takes it; may be given more than once")
     parser.add_argument("--size", choices=SIZES, default=SIZES[0], help="the inputs to time (default 64KiB)")
+    parser.add_argument("--replace", action="store_true",
+                        help="leave each run's output in place, so that the next run replaces it")
+    parser.add_argument("--writer", default=None,
+                        help="torvik_write_only, timed in the same rounds as the floor of a process that writes")
     args = parser.parse_args()
     if not args.gzip:
         sys.exit("gzip not found on PATH")
@@ -148,10 +158,16 @@ def main():
                        check=True)
         suffix = f"-{args.size}.bin"
         kinds = sorted(name[: -len(suffix)] for name in os.listdir(corpus) if name.endswith(suffix))
-        commands = {kind: prepare(kind, os.path.join(corpus, kind + suffix), work, tools, gzip)
+        commands = {kind: prepare(kind, os.path.join(corpus, kind + suffix), work, tools, gzip, args.replace)
                     for kind in kinds}
 
         everything = [command for kind in kinds for command in commands[kind].values()]
+        writer = None
+        if args.writer:
+            writing = os.path.join(work, "writer")
+            os.makedirs(writing)
+            writer = Command([os.path.abspath(args.writer), "out"], "out", writing, args.replace)
+            everything.append(writer)
         shuffler = random.Random(1)
         with open(os.devnull, "wb") as devnull:
             for command in everything:  # warm the caches once, untimed
@@ -164,7 +180,11 @@ def main():
                     command.run_once(devnull.fileno())
             os.chdir(work)
 
-    print(f"{args.rounds} interleaved runs of each command, medians in milliseconds (CPU: user + system)")
+    print(f"{args.rounds} interleaved runs of each command, medians in milliseconds (CPU: user + system)"
+          + (", each replacing the output of the run before" if args.replace else ", each output made afresh"))
+    if writer:
+        print(f"writing 4 KiB alone: {statistics.median(writer.wall) * 1e3:.3f} ms"
+              f" (CPU {statistics.median(writer.cpu) * 1e3:.3f})")
     for tool in tools:
         print()
         print(f"torvik: {tool}")
