@@ -15,7 +15,8 @@ create their file afresh. With --replace it is left where it is instead, so
 that every run replaces an existing output, as a build that runs again does
 (gzip -f then removes the old file before it writes; torvik writes beside it
 and renames its file over it). Standard output and standard error go to
-/dev/null.
+/dev/null. Every program runs from a copy of its own in the temporary
+folder, so that all start from files written alike.
 
 The runs are interleaved: each round runs every command once, in an order
 shuffled with a fixed seed, so that a slow moment of a shared machine falls
@@ -88,9 +89,23 @@ def geometric_mean(values):
     return math.exp(sum(math.log(v) for v in values) / len(values))
 
 
+def copy_program(path, work, number):
+    """A copy of the program at `path` in the temporary folder, which the
+    runs start. All programs run from files written alike, by a copy, as an
+    installation writes them: a linker's output, as a build folder holds
+    it, took 3 to 4 more page faults to start here and ran up to a tenth
+    longer than a copy of the same bytes."""
+    folder = os.path.join(work, "programs", str(number))
+    os.makedirs(folder)
+    copy = os.path.join(folder, os.path.basename(path))
+    shutil.copy2(path, copy)
+    return copy
+
+
 def prepare(kind, source, work, tools, gzip, replace):
     """The commands of one input, each in a folder of its own: for every
-    torvik given, compress and expand, and the same for gzip."""
+    torvik given (its name and the copy that runs), compress and expand, and
+    the same for gzip."""
     with open(source, "rb") as original:
         expected = original.read()
 
@@ -105,18 +120,18 @@ def prepare(kind, source, work, tools, gzip, replace):
                 sys.exit(f"{kind}: expanding did not give the input back ({path})")
 
     commands = {}
-    for number, tool in enumerate(tools):
+    for number, (tool, program) in enumerate(tools):
         compressing = folder(f"torvik{number}_f")
         expanding = folder(f"torvik{number}_d")
         shutil.copyfile(source, os.path.join(compressing, "data"))
         # The compressed file that expansion starts from, made once; the
         # tool must give the input back.
-        subprocess.run([tool, "f", "data", "data.nlt"], cwd=compressing, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([program, "f", "data", "data.nlt"], cwd=compressing, check=True, stdout=subprocess.DEVNULL)
         shutil.move(os.path.join(compressing, "data.nlt"), os.path.join(expanding, "data.nlt"))
-        subprocess.run([tool, "d", "data.nlt", "data"], cwd=expanding, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([program, "d", "data.nlt", "data"], cwd=expanding, check=True, stdout=subprocess.DEVNULL)
         check_expanded(os.path.join(expanding, "data"))
-        commands[(tool, "compress")] = Command([tool, "f", "data", "data.nlt"], "data.nlt", compressing, replace)
-        commands[(tool, "expand")] = Command([tool, "d", "data.nlt", "data"], "data", expanding, replace)
+        commands[(tool, "compress")] = Command([program, "f", "data", "data.nlt"], "data.nlt", compressing, replace)
+        commands[(tool, "expand")] = Command([program, "d", "data.nlt", "data"], "data", expanding, replace)
 
     compressing = folder("gzip_f")
     expanding = folder("gzip_d")
@@ -158,7 +173,10 @@ def main():
                        check=True)
         suffix = f"-{args.size}.bin"
         kinds = sorted(name[: -len(suffix)] for name in os.listdir(corpus) if name.endswith(suffix))
-        commands = {kind: prepare(kind, os.path.join(corpus, kind + suffix), work, tools, gzip, args.replace)
+        programs = [(tool, copy_program(tool, work, number)) for number, tool in enumerate(tools)]
+        gzip_program = copy_program(gzip, work, len(tools))
+        commands = {kind: prepare(kind, os.path.join(corpus, kind + suffix), work, programs, gzip_program,
+                                  args.replace)
                     for kind in kinds}
 
         everything = [command for kind in kinds for command in commands[kind].values()]
@@ -166,7 +184,8 @@ def main():
         if args.writer:
             writing = os.path.join(work, "writer")
             os.makedirs(writing)
-            writer = Command([os.path.abspath(args.writer), "out"], "out", writing, args.replace)
+            writer = Command([copy_program(os.path.abspath(args.writer), work, len(tools) + 1), "out"], "out", writing,
+                             args.replace)
             everything.append(writer)
         shuffler = random.Random(1)
         with open(os.devnull, "wb") as devnull:
