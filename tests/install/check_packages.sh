@@ -256,7 +256,9 @@ check_deb() {
         # tool is the one program, and every file is root's, as dpkg
         # installs it.
         dpkg-deb --fsys-tarfile "$deb" | tar -tv | tar_modes | check_modes "$package" ./usr/bin/torvik
-        dpkg-deb --ctrl-tarfile "$deb" | tar -tv | tar_modes | check_modes "$package's control files"
+        # Of the control files, the maintainer scripts are programs.
+        dpkg-deb --ctrl-tarfile "$deb" | tar -tv | tar_modes |
+            check_modes "$package's control files" ./preinst ./postinst ./prerm ./postrm
         actual=$({ dpkg-deb --fsys-tarfile "$deb" | tar -tv; dpkg-deb --ctrl-tarfile "$deb" | tar -tv; } |
             awk '$2 != "root/root" { print $2, $6 }')
         [[ -z $actual ]] || fail "$package holds files that are not root's: $actual"
