@@ -15,7 +15,7 @@
 #   development    what building against the libraries needs: the headers,
 #                  the static libraries, the shared ones' unversioned links,
 #                  the CMake package and torvik.pc
-#   documentation  the README
+#   documentation  the README and the pages that it leads to
 #   licence        the licence, under the name it has in the sources
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -152,5 +152,24 @@ install(CODE "
     " COMPONENT development)
 install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/torvik.pc DESTINATION ${TORVIK_PKGCONFIG_DIR} COMPONENT development)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
+# The README, and beside it every file that a relative link of the README,
+# or of a page that it leads to, names, each at the path that it has in the
+# sources, so that every link works in an installed copy as it does there:
+# the pages of docs/, the benchmark's figures (bench/README.md) and the
+# screenshot of the page in the browser. The pages stay
+# uncompressed, even in a Debian package, whose policy would otherwise
+# compress the larger ones: a link to docs/c.md leads nowhere once the file
+# is docs/c.md.gz. A new page in docs/ comes along by itself; a link to
+# another file elsewhere in the sources needs a line here, or the packages'
+# check (tests/install/check_packages.sh), which follows every link, fails.
+#   torvik_install_documentation(DESTINATION COMPONENT [EXCLUDE_FROM_ALL])
+function(torvik_install_documentation destination component)
+    set(where COMPONENT ${component} ${ARGN})
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${destination} ${where})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${destination}/docs ${where}
+        FILES_MATCHING PATTERN "*.md")
+    install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md DESTINATION ${destination}/bench ${where})
+    install(FILES ${PROJECT_SOURCE_DIR}/web/screenshot.png DESTINATION ${destination}/web ${where})
+endfunction()
+torvik_install_documentation(${CMAKE_INSTALL_DOCDIR} documentation)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)

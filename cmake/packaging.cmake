@@ -7,8 +7,9 @@
 #                  with -DCMAKE_INSTALL_PREFIX=/usr: the packages as Debian
 #                  splits a library, each file in exactly one of them:
 #                    torvik          the tool, linked to the shared libraries
-#                                    and the system's runtime, its man page
-#                                    and its bash completion
+#                                    and the system's runtime, its man page,
+#                                    its bash completion, and the README
+#                                    with the pages that it leads to
 #                    libtorvik1      the three shared libraries, named after
 #                                    the soname of the C interface's,
 #                                    libtorvik.so.1, which all three share
@@ -27,9 +28,10 @@
 #                  that the packages do not serve.
 #   cpack -G ZIP   in a Windows build. From a static build,
 #                  torvik-VERSION-win64.zip: one folder of that name holding
-#                  torvik.exe, the README and the licence, and nothing that a
-#                  Windows user of the tool has no use for. From a shared
-#                  build, libtorvik-VERSION-win64.zip: for programs in other
+#                  torvik.exe, the README with the pages that it leads to
+#                  and the licence, and nothing that a Windows user of the
+#                  tool has no use for. From a shared build,
+#                  libtorvik-VERSION-win64.zip: for programs in other
 #                  languages, torvik.dll, which needs no other DLL, and
 #                  torvik.def, its exports for Microsoft's linker; for C++
 #                  programs the C++ libraries' two DLLs; the import
@@ -80,11 +82,11 @@ if(WIN32)
         set(CPACK_COMPONENTS_ALL runtime development documentation licence)
     else()
         # Windows users unpack the archive and start the tool from its
-        # folder: torvik.exe at the top, and the two texts under names that
-        # Windows opens.
+        # folder: torvik.exe at the top, and the README and the licence
+        # under names that Windows opens, the README's pages beside it
+        # (install.cmake).
         install(TARGETS torvik RUNTIME DESTINATION . COMPONENT windows_archive EXCLUDE_FROM_ALL)
-        install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .
-            COMPONENT windows_archive EXCLUDE_FROM_ALL)
+        torvik_install_documentation(. windows_archive EXCLUDE_FROM_ALL)
         install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt
             COMPONENT windows_archive EXCLUDE_FROM_ALL)
         set(CPACK_COMPONENTS_ALL windows_archive)

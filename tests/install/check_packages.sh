@@ -10,7 +10,8 @@
 #       files and the ldconfig trigger of libtorvik1, the postinst and prerm
 #       of python3-torvik that compile and remove its bytecode, and no
 #       other maintainer script); its files, exactly; the machine-readable
-#       copyright file and the changelog. Then all four installed together by dpkg
+#       copyright file and the changelog; and torvik's README with the
+#       pages that it leads to. Then all four installed together by dpkg
 #       into a root of their own, beside the system's packages that they
 #       depend on, so that a file that two of them hold or a dependency that
 #       nothing meets fails; and used there: the tool on a real file, the
@@ -23,20 +24,25 @@
 #       bytecode that the import wrote included.
 #   check_packages.sh tarball BUILD_DIR
 #       the tarball of a build with static libraries: one top folder and its
-#       files, exactly; the self-contained tool in it on a real file; and
-#       the consumers built against it by pkg-config's flags and by CMake,
-#       where it is unpacked and again after it has been moved.
+#       files, exactly, the README's pages among them; the self-contained
+#       tool in it on a real file; and the consumers built against it by
+#       pkg-config's flags and by CMake, where it is unpacked and again
+#       after it has been moved.
 #   check_packages.sh zip tool|library BUILD_DIR
 #       a Windows zip, with WINEPREFIX set up by the caller. The tool's, of a
-#       static build: one top folder and its files, exactly, the unpacked
-#       torvik.exe on a real file under Wine and its version resource. The
-#       libraries', of a shared build: one top folder and its files,
-#       exactly; torvik.dll importing nothing but Windows' own DLLs, and
-#       torvik.def naming it and the calls of torvik.h; and the C consumer
+#       static build: one top folder and its files, exactly, the README's
+#       pages among them, the unpacked torvik.exe on a real file under Wine
+#       and its version resource. The libraries', of a shared build: one top
+#       folder and its files, exactly, the README's pages among them;
+#       torvik.dll importing nothing but Windows' own DLLs, and torvik.def
+#       naming it and the calls of torvik.h; and the C consumer
 #       built against it by its CMake package, by pkg-config's flags with
 #       -static, and by an import library made of torvik.def, each run under
 #       Wine with torvik.dll alone beside it, making the files that the
 #       build's torvik.exe makes on the zip's DLLs.
+# Wherever a package holds the README, each file that a relative link of
+# the README, or of a page that it leads to, names is beside it, at the
+# path that the link gives, as in the sources.
 # Every package's entries must have the modes that their kinds give them,
 # whatever the umask of the build (cmake/package_modes.cmake).
 set -euo pipefail
@@ -64,6 +70,49 @@ LIBRARIES=(torvik torvik_lzss torvik_nolt)
 C_CALLS=($(sed -n 's/^TORVIK_C_API [^;(]*[ *]\(torvik_[a-z0-9_]*\)(.*/\1/p' "$ROOT/capi/include/torvik/torvik.h" |
     LC_ALL=C sort))
 ((${#C_CALLS[@]})) || fail "no calls found in torvik.h"
+
+# The README and every file that its relative links lead to, and the links
+# of the pages that those lead to, one after another, each as its path in
+# the sources: what a package holds beside the README, at those same paths,
+# for every link to work there. A link that leads out of the sources or to
+# no file in them fails.
+DOCUMENTATION=()
+follow_links() {
+    local queue=(README.md) page target found
+    while ((${#queue[@]})); do
+        page=${queue[0]}
+        queue=("${queue[@]:1}")
+        DOCUMENTATION+=("$page")
+        [[ $page == *.md ]] || continue
+        while read -r target; do
+            target=${target%%#*}
+            [[ -n $target && $target != *:* ]] || continue
+            found=$(realpath -m --relative-to="$ROOT" "$ROOT/$(dirname "$page")/$target")
+            [[ $found != ../* && $found != .. ]] || fail "$page links to $target, outside the sources"
+            [[ -f $ROOT/$found ]] || fail "$page links to $target, which is no file"
+            [[ " ${DOCUMENTATION[*]} ${queue[*]} " == *" $found "* ]] || queue+=("$found")
+        done < <(grep -o '\]([^)[:space:]]*)' "$ROOT/$page" | sed 's/^](//; s/)$//')
+    done
+}
+follow_links
+((${#DOCUMENTATION[@]} > 1)) || fail "no link of the README leads to a file"
+
+# The README and the files it leads to, each at its path below the folder
+# given, where a package holds them: a link with no installed file beside
+# it, or a file that is not the one of the sources, fails.
+check_documentation() {
+    local folder=$1 file
+    for file in "${DOCUMENTATION[@]}"; do
+        [[ -f $folder/$file ]] || fail "$folder has no $file, which the README's links lead to"
+        cmp "$ROOT/$file" "$folder/$file" || fail "$folder/$file is not the one of the sources"
+    done
+}
+
+# The paths of the README and the files it leads to below the folder given,
+# one a line.
+documentation_files() {
+    printf "$1/%s\n" "${DOCUMENTATION[@]}"
+}
 
 # The one package file in the build folder that matches the pattern.
 package_file() {
@@ -256,7 +305,9 @@ check_deb() {
         # tool is the one program, and every file is root's, as dpkg
         # installs it.
         dpkg-deb --fsys-tarfile "$deb" | tar -tv | tar_modes | check_modes "$package" ./usr/bin/torvik
-        dpkg-deb --ctrl-tarfile "$deb" | tar -tv | tar_modes | check_modes "$package's control files"
+        # Of the control files, the maintainer scripts are programs.
+        dpkg-deb --ctrl-tarfile "$deb" | tar -tv | tar_modes |
+            check_modes "$package's control files" ./preinst ./postinst ./prerm ./postrm
         actual=$({ dpkg-deb --fsys-tarfile "$deb" | tar -tv; dpkg-deb --ctrl-tarfile "$deb" | tar -tv; } |
             awk '$2 != "root/root" { print $2, $6 }')
         [[ -z $actual ]] || fail "$package holds files that are not root's: $actual"
@@ -270,7 +321,8 @@ check_deb() {
     local library call
     docs() { printf 'usr/share/doc/%s/changelog.gz\nusr/share/doc/%s/copyright\n' "$1" "$1"; }
     {
-        printf '%s\n' usr/bin/torvik usr/share/bash-completion/completions/torvik usr/share/doc/torvik/README.md
+        printf '%s\n' usr/bin/torvik usr/share/bash-completion/completions/torvik
+        documentation_files usr/share/doc/torvik
         printf 'usr/share/man/man1/torvik.1.gz\n'
         docs torvik
     } | LC_ALL=C sort >"$TEMP/expected.torvik"
@@ -318,6 +370,7 @@ check_deb() {
     done
     [[ $(dpkg-deb --info "$library_deb" triggers) == "activate-noawait ldconfig" ]] || fail "no ldconfig trigger"
 
+    check_documentation "$TEMP/torvik/usr/share/doc/torvik"
     check_man_pages "$TEMP/torvik/usr/share/man" "$build" .gz
     check_man_pages "$TEMP/libtorvik-dev/usr/share/man" "$build" .gz
 
@@ -419,7 +472,8 @@ check_tarball() {
     libdir=${libdir%/pkgconfig/torvik.pc}
     {
         printf '%s\n' bin/torvik share/bash-completion/completions/torvik share/doc/torvik/LICENSE \
-            share/doc/torvik/README.md "$libdir/pkgconfig/torvik.pc"
+            "$libdir/pkgconfig/torvik.pc"
+        documentation_files share/doc/torvik
         printf 'include/%s\n' "${HEADERS[@]}"
         printf "$libdir/%s\n" "${CMAKE_FILES[@]}"
         printf "$libdir/lib%s.a\n" "${LIBRARIES[@]}"
@@ -433,6 +487,7 @@ check_tarball() {
     tar -xzf "$tgz" -C "$TEMP/tgz"
     local unpacked=$TEMP/tgz/$top
     cmp "$ROOT/LICENSE" "$unpacked/share/doc/torvik/LICENSE" || fail "the licence"
+    check_documentation "$unpacked/share/doc/torvik"
     check_man_pages "$unpacked/share/man" "$build"
     # The tool loads no shared library at all.
     file -L "$unpacked/bin/torvik" | grep -q 'static-pie linked' || fail "the tarball's tool is not self-contained"
@@ -524,16 +579,19 @@ check_tool_zip() {
     local zip top
     zip=$(package_file "$build" "torvik-${VERSION}-win64.zip")
     echo "$zip:"
-    unzip -Z1 "$zip" | LC_ALL=C sort >"$TEMP/zip_files"
+    unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$TEMP/zip_files"
     cat "$TEMP/zip_files"
     top=$(top_folder "$zip" <"$TEMP/zip_files")
     [[ $top == "torvik-${VERSION}-win64" ]] || fail "the zip's folder is $top"
-    printf "$top/%s\n" LICENSE.txt README.md torvik.exe >"$TEMP/expected"
+    {
+        printf "$top/%s\n" LICENSE.txt torvik.exe
+        documentation_files "$top"
+    } | LC_ALL=C sort >"$TEMP/expected"
     same_list "$TEMP/expected" "$TEMP/zip_files" "the zip does not hold what it should"
     zip_modes "$zip" | check_modes "the zip" "$top/torvik.exe"
     unzip -q "$zip" -d "$TEMP/zip"
     cmp "$ROOT/LICENSE" "$TEMP/zip/$top/LICENSE.txt" || fail "LICENSE.txt is not the licence"
-    cmp "$ROOT/README.md" "$TEMP/zip/$top/README.md" || fail "README.md"
+    check_documentation "$TEMP/zip/$top"
     round_trip wine "$TEMP/zip/$top/torvik.exe"
     local description
     description=$(sed -n 's/^ *DESCRIPTION "\(.*\)")*$/\1/p' "$ROOT/CMakeLists.txt")
@@ -552,8 +610,8 @@ check_library_zip() {
     [[ $top == "libtorvik-${VERSION}-win64" ]] || fail "the zip's folder is $top"
     local dlls=(bin/torvik.dll bin/libtorvik_nolt.dll bin/libtorvik_lzss.dll)
     {
-        printf '%s\n' "${dlls[@]}" lib/pkgconfig/torvik.pc lib/torvik.def share/doc/torvik/LICENSE \
-            share/doc/torvik/README.md
+        printf '%s\n' "${dlls[@]}" lib/pkgconfig/torvik.pc lib/torvik.def share/doc/torvik/LICENSE
+        documentation_files share/doc/torvik
         printf 'include/%s\n' "${HEADERS[@]}"
         printf 'lib/%s\n' "${CMAKE_FILES[@]}"
         printf 'lib/lib%s.dll.a\n' "${LIBRARIES[@]}"
@@ -563,6 +621,7 @@ check_library_zip() {
     unzip -q "$zip" -d "$TEMP/zip"
     unpacked=$TEMP/zip/$top
     cmp "$ROOT/LICENSE" "$unpacked/share/doc/torvik/LICENSE" || fail "the licence"
+    check_documentation "$unpacked/share/doc/torvik"
     grep -qx 'prefix=${pcfiledir}/../..' "$unpacked/lib/pkgconfig/torvik.pc" ||
         fail "torvik.pc does not find the tree from its own folder"
 
