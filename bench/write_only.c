@@ -2,6 +2,7 @@
  * named on its command line, writes 4 KiB of zeros to it and exits. Timed
  * beside the tool by whole_process.py (--writer), it shows what of a run
  * is the process and the file alone, before any reading or coding. */
+#define _POSIX_C_SOURCE 200809L /* open and write under a strict C standard too */
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
     if (argc != 2) {
         return 2;
     }
-    const int file = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int file = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (file < 0) {
         return 1;
     }
