@@ -236,7 +236,7 @@ function drawRow(entry) {
     } else if (result) {
         // A refused ID is told beside its field, below.
         parts.outputSize.textContent = result.refused.status === 'id' ? ' \u2014 refused for its ID'
-                                                                       : ' \u2014 refused: ' + result.refused.reading;
+                                                                       : ' \u2014 ' + result.refused.reading;
     }
     item.classList.toggle('refused', Boolean(result && !output));
     // An ID that the tool refuses is marked, and its error told with it.
