@@ -263,6 +263,15 @@ bool rename_over_name()
     return SetFileInformationByHandle(guard.made, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
 }
 
+/// Opens the file that `name` leads to, for writing, as it is: neither
+/// made nor emptied. Opening never waits on Windows, whatever the file is.
+HANDLE open_existing(const std::wstring& name)
+{
+    // Reading its attributes is what asking for its identity takes.
+    return CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 /// Copies the whole private file into the file under the output's name,
 /// in place: opened as another program that holds it lets it be written,
 /// locked, marked as being written, so that a failure or a stop from here
@@ -270,8 +279,7 @@ bool rename_over_name()
 /// if it cannot be opened, is no regular file, or a read or write fails.
 bool copy_in_place()
 {
-    const HANDLE target = CreateFileW(guard.name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE target = open_existing(guard.name);
     if (target == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -338,15 +346,6 @@ std::pair<bool, Discarded> release(bool keep)
     }
     close_guard();
     return {keep, left};
-}
-
-/// Opens the file that `name` leads to, for writing, as it is: neither
-/// made nor emptied. Opening never waits on Windows, whatever the file is.
-HANDLE open_existing(const std::wstring& name)
-{
-    // Reading its attributes is what asking for its identity takes.
-    return CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 /// The file under `name`, opened for no access at all where it is one of

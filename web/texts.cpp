@@ -19,6 +19,7 @@
 // is the module's only thread.
 #include "messages.hpp"
 #include "output_id.hpp"
+#include "requests.hpp"
 #include "torvik/nolt/container.hpp"
 #include "torvik/torvik.h"
 
@@ -46,11 +47,10 @@ const char* hand_over(TextView text)
     return last_text.c_str();
 }
 
-/// The last compression's NOLT file, and the ratio that its statistics
-/// show (none after a refusal, or when there was nothing to compress).
+/// The last compression's NOLT file and its statistics lines (none after
+/// a refusal, or when there was nothing to compress).
 std::vector<std::uint8_t> packed;
 std::string packed_statistics;
-std::optional<std::uint64_t> packed_ratio;
 
 /// Collects what the tool prints after a compression: its three lines of
 /// statistics, made from the sizes that the encoder reports.
@@ -62,7 +62,6 @@ public:
         packed_statistics = messages::INPUT_SIZE.with(stats.bytes_in).view().utf8;
         packed_statistics += messages::OUTPUT_SIZE.with(stats.code_bytes_out).view().utf8;
         packed_statistics += messages::RATIO.with(ratio).view().utf8;
-        packed_ratio = ratio;
     }
 };
 
@@ -71,19 +70,6 @@ class PackedSink final : public torvik::lzss::ByteSink {
 public:
     void write(std::span<const std::uint8_t> bytes) override { packed.insert(packed.end(), bytes.begin(), bytes.end()); }
 };
-
-/// The C interface's status for a refusal of the container rules.
-int status_of(torvik::nolt::ErrorKind kind)
-{
-    using torvik::nolt::ErrorKind;
-    switch (kind) {
-    case ErrorKind::InputTooLarge: return TORVIK_ERROR_INPUT_TOO_LARGE;
-    case ErrorKind::NotFrbmFile: return TORVIK_ERROR_NOT_FRBM_FILE;
-    case ErrorKind::NotNoltFile: return TORVIK_ERROR_NOT_NOLT_FILE;
-    case ErrorKind::HeaderCutShort: return TORVIK_ERROR_HEADER_CUT_SHORT;
-    }
-    return TORVIK_ERROR_INTERNAL;
-}
 
 /// `"name":value,` for the layout's text.
 void add_number(std::string& text, std::string_view name, long long value)
@@ -150,32 +136,22 @@ EMSCRIPTEN_KEEPALIVE int torvik_web_pack(int mode, const std::uint8_t* input, st
 {
     packed.clear();
     packed_statistics.clear();
-    packed_ratio.reset();
-    std::optional<torvik::nolt::PackMode> pack_mode;
-    for (const torvik::nolt::PackMode known : torvik::nolt::PACK_MODES) {
-        if (static_cast<int>(known) == (mode & ~TORVIK_PACK_BEST)) {
-            pack_mode = known;
-        }
-    }
-    if (!pack_mode) {
+    const std::optional<torvik::c_interface::PackRequest> request = torvik::c_interface::pack_request_of(mode);
+    if (!request) {
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
-    const torvik::lzss::EncodeOptions options{(mode & TORVIK_PACK_BEST) != 0 ? torvik::lzss::Parse::Smallest
-                                                                             : torvik::lzss::Parse::Greedy};
-    try {
+    const int status = torvik::c_interface::guarded([&] {
         torvik::lzss::SpanSource source(std::span(input, size));
         PackedSink sink;
         StatisticsLines statistics;
-        torvik::nolt::pack_file(*pack_mode, source, sink, id, statistics, options);
+        torvik::nolt::pack_file(request->mode, source, sink, id, statistics, request->options);
         return TORVIK_OK;
-    } catch (const torvik::nolt::Error& refusal) {
-        return status_of(refusal.kind());
-    } catch (const std::bad_alloc&) {
+    });
+    if (status != TORVIK_OK) {
         packed.clear();
         packed_statistics.clear();
-        packed_ratio.reset();
-        return TORVIK_ERROR_OUT_OF_MEMORY;
     }
+    return status;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* torvik_web_packed_data()
@@ -193,12 +169,6 @@ EMSCRIPTEN_KEEPALIVE std::size_t torvik_web_packed_size()
 EMSCRIPTEN_KEEPALIVE const char* torvik_web_packed_statistics()
 {
     return packed_statistics.c_str();
-}
-
-/// The ratio that those lines show, or -1 when there are none.
-EMSCRIPTEN_KEEPALIVE int torvik_web_packed_ratio()
-{
-    return packed_ratio ? static_cast<int>(*packed_ratio) : -1;
 }
 
 /// The ID that an ID text gives, as the tool judges it: 0 to 65535, or -1

@@ -81,6 +81,11 @@ function refused(said, status, reading) {
     return {said, output: null, refused: {status, reading}};
 }
 
+/// The reply after a refusal of the C interface, by its status.
+function refusedWith(status, reading = readingOf(status)) {
+    return refused([refusal(status)], status, reading);
+}
+
 /// Runs `body` with `size` bytes of the module's memory, freed afterwards.
 /// The views of the memory are taken afresh after every call into the
 /// module, which may have grown it.
@@ -157,11 +162,10 @@ function pack(all, mode, id, best) {
     return withBytes(bytes, (input) => {
         const status = _torvik_web_pack(C[PACK_MODES[mode]] | (best ? C.TORVIK_PACK_BEST : 0), input, bytes.length, id);
         if (status !== C.TORVIK_OK) {
-            return refused([refusal(status)], status, readingOf(status));
+            return refusedWith(status);
         }
         const start = _torvik_web_packed_data();
         const file = HEAPU8.slice(start, start + _torvik_web_packed_size());
-        const ratio = _torvik_web_packed_ratio();
         const statistics = UTF8ToString(_torvik_web_packed_statistics()).split('\n').filter((text) => text !== '');
         // The readings carry the numbers of the lines that they read.
         const numbers = statistics.map((text) => text.match(/\d+/)[0]);
@@ -173,7 +177,7 @@ function pack(all, mode, id, best) {
         said.push(line('out', _torvik_web_success(), 'Succeeded.'));
         const lzbm = readHeader(file).lzbm;
         return {said, output: {kind: 'nolt', form: lzbm ? 'LZBM' : 'LZDT', bytes: file,
-                               ratio: ratio < 0 ? null : ratio}};
+                               ratio: statistics.length ? Number(numbers[2]) : null}};
     });
 }
 
@@ -184,7 +188,7 @@ function pack(all, mode, id, best) {
 function unpack(bytes, id) {
     const header = readHeader(bytes);
     if (header.status !== C.TORVIK_OK) {
-        return refused([refusal(header.status)], header.status, readingOf(header.status));
+        return refusedWith(header.status);
     }
     const expanded = withBytes(bytes, (input) => {
         const sizeOfSize = C['sizeof size_t'];
@@ -203,7 +207,7 @@ function unpack(bytes, id) {
             })));
     });
     if (expanded.status !== C.TORVIK_OK) {
-        return refused([refusal(expanded.status)], expanded.status, readingOf(expanded.status));
+        return refusedWith(expanded.status);
     }
     const said = [line('out', _torvik_web_expanded_size(header.dataSize),
                        'Expanded size, as the header records it: ' + header.dataSize + ' bytes')];
@@ -250,7 +254,7 @@ function convert(entry, mode, idText, best) {
     } catch (error) {
         // Memory that could not be had for the module's buffers.
         const status = error instanceof RangeError ? C.TORVIK_ERROR_OUT_OF_MEMORY : C.TORVIK_ERROR_INTERNAL;
-        return refused([refusal(status)], status, readingOf(status));
+        return refusedWith(status);
     }
 }
 
@@ -334,7 +338,7 @@ async function handle(message) {
         // A fault of the page's own: the entry is told, and the messages
         // after this one are still handled.
         const status = C.TORVIK_ERROR_INTERNAL;
-        reply(message.entry, message.job || 0, refused([refusal(status)], status, UNEXPECTED_READING));
+        reply(message.entry, message.job || 0, refusedWith(status, UNEXPECTED_READING));
     }
 }
 

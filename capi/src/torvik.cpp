@@ -10,6 +10,7 @@
 // the result; an expansion can be nine times as large as its input.
 #include "torvik/torvik.h"
 
+#include "requests.hpp"
 #include "torvik/nolt/container.hpp"
 #include "torvik/version.hpp"
 
@@ -24,7 +25,7 @@
 
 namespace {
 
-using torvik::nolt::ErrorKind;
+using namespace torvik::c_interface;
 
 // The C header spells the C++ facts again, for C; they must agree.
 static_assert(TORVIK_LZDT_HEADER_SIZE == torvik::nolt::LZDT_HEADER_SIZE);
@@ -41,66 +42,6 @@ static_assert(TORVIK_PACK_BOUND(TORVIK_MAX_PACK_INPUT_SIZE) ==
               torvik::nolt::max_packed_size(TORVIK_MAX_PACK_INPUT_SIZE));
 static_assert(TORVIK_VERSION_NUMBER ==
               torvik::VERSION_MAJOR * 10000 + torvik::VERSION_MINOR * 100 + torvik::VERSION_PATCH);
-
-/// What torvik_pack's mode asks for: a mode of the library's list, and the
-/// encoder's choices that the option bits above it make.
-struct PackRequest {
-    torvik::nolt::PackMode mode;
-    torvik::lzss::EncodeOptions options;
-};
-
-/// The bits of torvik_pack's mode that name the mode itself; every bit
-/// above them is an option.
-constexpr int MODE_BITS = 0xFF;
-/// Every option that this library knows.
-constexpr int KNOWN_OPTIONS = TORVIK_PACK_BEST;
-static_assert((KNOWN_OPTIONS & MODE_BITS) == 0);
-
-/// The request that torvik_pack's mode argument makes, a mode in its low
-/// bits and options above them; nothing for one whose low bits name no
-/// mode, or with a bit set that no option has, which a later release may
-/// give a meaning that this one would silently leave out.
-std::optional<PackRequest> pack_request_of(int mode_with_options)
-{
-    if ((mode_with_options & ~(MODE_BITS | KNOWN_OPTIONS)) != 0) {
-        return std::nullopt;
-    }
-    const torvik::lzss::EncodeOptions options{(mode_with_options & TORVIK_PACK_BEST) != 0
-                                                  ? torvik::lzss::Parse::Smallest
-                                                  : torvik::lzss::Parse::Greedy};
-    for (const torvik::nolt::PackMode mode : torvik::nolt::PACK_MODES) {
-        if (static_cast<int>(mode) == (mode_with_options & MODE_BITS)) {
-            return PackRequest{mode, options};
-        }
-    }
-    return std::nullopt;
-}
-
-int status_of(ErrorKind kind)
-{
-    switch (kind) {
-    case ErrorKind::InputTooLarge: return TORVIK_ERROR_INPUT_TOO_LARGE;
-    case ErrorKind::NotFrbmFile: return TORVIK_ERROR_NOT_FRBM_FILE;
-    case ErrorKind::NotNoltFile: return TORVIK_ERROR_NOT_NOLT_FILE;
-    case ErrorKind::HeaderCutShort: return TORVIK_ERROR_HEADER_CUT_SHORT;
-    }
-    return TORVIK_ERROR_INTERNAL;  // unreachable: every ErrorKind is listed above
-}
-
-/// Runs `call` and gives its status, or the status of what it threw.
-template <typename Call>
-int guarded(Call&& call) noexcept
-{
-    try {
-        return call();
-    } catch (const torvik::nolt::Error& refusal) {
-        return status_of(refusal.kind());
-    } catch (const std::bad_alloc&) {
-        return TORVIK_ERROR_OUT_OF_MEMORY;
-    } catch (...) {
-        return TORVIK_ERROR_INTERNAL;
-    }
-}
 
 /// A buffer that a pointer and a size may describe: a null pointer only
 /// with size 0.

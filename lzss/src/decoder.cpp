@@ -1,6 +1,5 @@
 #include "torvik/lzss/decoder.hpp"
 
-#include "memory_io.hpp"
 #include "torvik/lzss/format.hpp"
 
 #include <algorithm>
