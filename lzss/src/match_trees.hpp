@@ -242,7 +242,13 @@ private:
     /// The removal made just before the string at `pos` is completed: the
     /// position whose byte its last byte replaces.
     static int removal_before(int pos) { return (pos + MAX_MATCH - 1) & POSITION_MASK; }
-    static inline int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b);
+    /// How a string compares with another of its tree whose bytes 1-8 are
+    /// the same, read on from byte 9.
+    struct Beyond {
+        int length;    // common length, 9 to MAX_MATCH (the same string)
+        bool greater;  // the string is the greater one; false for the same string
+    };
+    static inline Beyond compare_beyond_prefix(const std::uint8_t* string, const std::uint8_t* other);
     static inline std::uint32_t child_by_order(std::uint32_t left, std::uint32_t right, std::uint64_t key,
                                                std::uint64_t node);
     static inline std::uint64_t ordered_prefix(const std::uint8_t* string);
@@ -324,25 +330,22 @@ private:
 // window's stores compile into one function that keeps both walks in
 // registers.
 
-/// The common length of two strings of one tree whose bytes 1-8 are known
-/// to be equal: 9 plus the equal bytes among 9-17, so 9 to MAX_MATCH.
-inline int MatchTrees::common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
+inline MatchTrees::Beyond MatchTrees::compare_beyond_prefix(const std::uint8_t* string, const std::uint8_t* other)
 {
-    constexpr int FIRST = 9;
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, a + FIRST, sizeof x);
-    std::memcpy(&y, b + FIRST, sizeof y);
-    if (x != y) {
-        const std::uint64_t diff = x ^ y;
-        if constexpr (std::endian::native == std::endian::little) {
-            return FIRST + std::countr_zero(diff) / 8;
-        } else {
-            return FIRST + std::countl_zero(diff) / 8;
-        }
+    // Bytes 9-16 as one ordered number, as bytes 1-8 are: one comparison
+    // gives both the length and the order, with no byte read after it.
+    constexpr int SECOND_WORD = 9;
+    const std::uint64_t mine = ordered_prefix(string + SECOND_WORD - 1);
+    const std::uint64_t theirs = ordered_prefix(other + SECOND_WORD - 1);
+    if (mine != theirs) {
+        return {SECOND_WORD + std::countl_zero(mine ^ theirs) / 8, mine > theirs};
     }
     // 9 + 8 = 17: one byte is left.
-    return a[MAX_MATCH - 1] == b[MAX_MATCH - 1] ? MAX_MATCH : MAX_MATCH - 1;
+    constexpr std::size_t LAST = MAX_MATCH - 1;
+    if (string[LAST] != other[LAST]) {
+        return {MAX_MATCH - 1, string[LAST] > other[LAST]};
+    }
+    return {MAX_MATCH, false};
 }
 
 /// `right` where `key` is greater than `node`, else `left`: the child that
@@ -477,11 +480,9 @@ inline void MatchTrees::visit(Walk& walk, int pos) const
         walk.next = child_by_order(left, right, walk.key_prefix, node_prefix);
         return;
     }
-    // Bytes 1-8 are equal, which is rare: the rest byte by byte.
-    const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
-    const std::uint8_t* const other = &window_[at];
-    const int length = common_length_beyond_prefix(key, other);
-    if (length == MAX_MATCH) {
+    // Bytes 1-8 are equal, which is rare: the rest from the strings.
+    const Beyond beyond = compare_beyond_prefix(&window_[static_cast<std::size_t>(pos)], &window_[at]);
+    if (beyond.length == MAX_MATCH) {
         // Nothing before it matched in full, or the walk would have ended
         // there: it is the best, and the walk ends here.
         walk.best_pos = node;
@@ -489,8 +490,8 @@ inline void MatchTrees::visit(Walk& walk, int pos) const
         walk.next = NO_NODE;
         return;
     }
-    take(8 - length);
-    walk.next = key[length] > other[length] ? right : left;
+    take(8 - beyond.length);
+    walk.next = beyond.greater ? right : left;
 }
 
 inline std::size_t MatchTrees::direction_from(const Walk& walk, int pos) const
@@ -505,10 +506,7 @@ inline std::size_t MatchTrees::direction_from(const Walk& walk, int pos) const
     if (walk.key_prefix != last_prefix) {
         return walk.key_prefix > last_prefix ? RIGHT : LEFT;
     }
-    const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
-    const std::uint8_t* const other = &window_[walk.last];
-    const int length = common_length_beyond_prefix(key, other);
-    return key[length] > other[length] ? RIGHT : LEFT;
+    return compare_beyond_prefix(&window_[static_cast<std::size_t>(pos)], &window_[walk.last]).greater ? RIGHT : LEFT;
 }
 
 inline Match MatchTrees::end_walk(const Walk& walk, int pos)
