@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -154,16 +155,28 @@ Reached decode_groups(const std::uint8_t* in, std::uint8_t* out, std::size_t rin
                       const std::uint8_t* out_last)
 {
     // The positions are locals: every byte stored might, for all the
-    // compiler knows, change a position kept in memory.
+    // compiler knows, change a position kept in memory. The ring position
+    // moves with the write position, so it is found from the write
+    // position's address and their difference, not stepped on every item.
+    const std::size_t ring_offset = ring - reinterpret_cast<std::uintptr_t>(out);
     while (in <= in_last && out <= out_last) {
         // Set bits are literals, from the least significant up.
         const unsigned flags = *in;
         if (flags == 0xFF) {
-            // Eight literals, as incompressible data gives.
+            // Eight literals, as incompressible data gives, and so in long
+            // stretches: the groups after this one go two at a time while
+            // both are whole and eight literals. (One at a time, such a
+            // stretch ran as slowly as the loop's branches let it, and how
+            // slowly depended on where the linker happened to put them.)
             copy_ahead<8>(out, in + 1);
             in += 1 + 8;
             out += 8;
-            ring += 8;
+            while (in + 9 <= in_last && out <= out_last && (in[0] & in[9]) == 0xFF) {
+                copy_ahead<8>(out, in + 1);
+                copy_ahead<8>(out + 8, in + 10);
+                in += 2 * (1 + 8);
+                out += 16;
+            }
             continue;
         }
         // Where the next group begins, known from the flag byte alone: the
@@ -177,16 +190,15 @@ Reached decode_groups(const std::uint8_t* in, std::uint8_t* out, std::size_t rin
             const auto literals = static_cast<unsigned>(std::countr_zero(ends));
             copy_ahead<8>(out, in);
             out += literals;
-            ring += literals;
             in += literals;
             ends >>= literals;
             if (ends == 1) {
                 break;
             }
-            const Reference reference = read_reference(ring, in[0], in[1]);
+            const Reference reference =
+                read_reference(ring_offset + reinterpret_cast<std::uintptr_t>(out), in[0], in[1]);
             copy_reference(out, reference);
             out += reference.length;
-            ring += reference.length;
             in += 2;
             ends >>= 1;
         }
