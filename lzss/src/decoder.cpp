@@ -65,6 +65,34 @@ constexpr std::array<std::uint8_t, 256> GROUP_BYTES = [] {
     return sizes;
 }();
 
+/// The stretches of literals of a whole group by its flag byte, one before
+/// each reference and one after the last: four bits each, from the lowest,
+/// each the stretch's length plus one, so that the bits run out with the
+/// last stretch. The decoder reads these rather than counting flag bits as
+/// it goes. A count of trailing zero bits (bsf, on the processors that
+/// lack tzcnt) also waits on the register it writes to, which Clang left
+/// holding the last reference's bytes: every stretch waited for the copy
+/// before it, and decoding text took two and a half times as long.
+constexpr std::array<std::uint64_t, 256> STRETCHES = [] {
+    std::array<std::uint64_t, 256> all{};
+    for (unsigned flags = 0; flags < all.size(); ++flags) {
+        std::uint64_t stretches = 0;
+        unsigned shift = 0;
+        unsigned literals = 0;
+        for (unsigned item = 0; item < 8; ++item) {
+            if ((flags >> item) & 1) {
+                ++literals;
+                continue;
+            }
+            stretches |= std::uint64_t{literals + 1} << shift;
+            shift += 4;
+            literals = 0;
+        }
+        all[flags] = stretches | (std::uint64_t{literals + 1} << shift);
+    }
+    return all;
+}();
+
 /// Copies `Count` bytes, `to` at or behind the last byte copied: one load
 /// and one store of each word, the count being known.
 template <std::size_t Count>
@@ -179,20 +207,32 @@ Reached decode_groups(const std::uint8_t* in, std::uint8_t* out, std::size_t rin
             }
             continue;
         }
+        if (flags == 0) {
+            // Eight references, as runs and repeats give, without the
+            // stretches' bookkeeping, which cost such groups a tenth of
+            // their speed.
+            ++in;
+            for (int item = 0; item < 8; ++item) {
+                const Reference reference =
+                    read_reference(ring_offset + reinterpret_cast<std::uintptr_t>(out), in[0], in[1]);
+                copy_reference(out, reference);
+                out += reference.length;
+                in += 2;
+            }
+            continue;
+        }
         // Where the next group begins, known from the flag byte alone: the
         // next group need not wait for this one's items.
         const std::uint8_t* const next_group = in + GROUP_BYTES[flags];
         ++in;
-        // The references as set bits, and above the eighth item a set bit
-        // that ends the group: each stretch of literals ends at a set bit.
-        unsigned ends = (~flags & 0xFFU) | 0x100U;
+        std::uint64_t stretches = STRETCHES[flags];
         for (;;) {
-            const auto literals = static_cast<unsigned>(std::countr_zero(ends));
+            const auto literals = static_cast<std::size_t>(stretches & 0xF) - 1;
             copy_ahead<8>(out, in);
             out += literals;
             in += literals;
-            ends >>= literals;
-            if (ends == 1) {
+            stretches >>= 4;
+            if (stretches == 0) {
                 break;
             }
             const Reference reference =
@@ -200,7 +240,6 @@ Reached decode_groups(const std::uint8_t* in, std::uint8_t* out, std::size_t rin
             copy_reference(out, reference);
             out += reference.length;
             in += 2;
-            ends >>= 1;
         }
         in = next_group;
     }
