@@ -8,15 +8,16 @@
 //     torvik_decode_digests FIRST COUNT
 //
 // Case n is the same stream on every machine. Most are streams no encoder
-// writes, sound or damaged: random flags, literals and references, the
-// references often close behind the write position (copies that overlap
-// themselves), at it (a whole ring back) or anywhere in the ring (often at
-// positions not written yet, which hold the window's zeros or the bytes of
-// a ring ago); cut anywhere, with a byte changed here and there. The rest
-// are random bytes. Their sizes run from none to a few bytes, around the
-// first WINDOW_SIZE bytes of output and up to well past 64 KiB. The source
-// hands the stream over in chunks of random sizes. Only the public
-// interface is used, so that any build of the codec can be measured.
+// writes, sound or damaged: random flags, literals and references, in half
+// of them with stretches of groups of eight literals, the references often
+// close behind the write position (copies that overlap themselves), at it
+// (a whole ring back) or anywhere in the ring (often at positions not
+// written yet, which hold the window's zeros or the bytes of a ring ago);
+// cut anywhere, with a byte changed here and there. The rest are random
+// bytes. Their sizes run from none to a few bytes, around the first
+// WINDOW_SIZE bytes of output and up to well past 64 KiB. The source hands
+// the stream over in chunks of random sizes. Only the public interface is
+// used, so that any build of the codec can be measured.
 #include "splitmix.hpp"
 #include "torvik/lzss/decoder.hpp"
 
@@ -80,12 +81,21 @@ Bytes made_stream(Random& random, std::size_t items)
     int write_pos = START_POS;
     std::size_t flag_at = 0;
     const std::size_t literal_odds = 2 + random.below(4);  // one item in this many is a literal
+    // In half the streams, stretches of whole groups of literals, as
+    // incompressible data gives, up to 60 groups long.
+    const bool literal_stretches = random.below(2) == 0;
+    std::size_t literal_groups_left = 0;
     for (std::size_t item = 0; item < items; ++item) {
         if (item % 8 == 0) {
             flag_at = stream.size();
             stream.push_back(0);
+            if (literal_groups_left > 0) {
+                --literal_groups_left;
+            } else if (literal_stretches && random.below(4) == 0) {
+                literal_groups_left = random.below(60);
+            }
         }
-        if (random.below(literal_odds) == 0) {
+        if (literal_groups_left > 0 || random.below(literal_odds) == 0) {
             stream[flag_at] = static_cast<std::uint8_t>(stream[flag_at] | (1U << (item % 8)));
             stream.push_back(random.byte());
             write_pos = (write_pos + 1) % WINDOW_SIZE;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -62,6 +63,34 @@ constexpr std::array<std::uint8_t, 256> GROUP_BYTES = [] {
         sizes[flags] = static_cast<std::uint8_t>(1 + 2 * 8 - std::popcount(flags));
     }
     return sizes;
+}();
+
+/// The stretches of literals of a whole group by its flag byte, one before
+/// each reference and one after the last: four bits each, from the lowest,
+/// each the stretch's length plus one, so that the bits run out with the
+/// last stretch. The decoder reads these rather than counting flag bits as
+/// it goes. A count of trailing zero bits (bsf, on the processors that
+/// lack tzcnt) also waits on the register it writes to, which Clang left
+/// holding the last reference's bytes: every stretch waited for the copy
+/// before it, and decoding text took two and a half times as long.
+constexpr std::array<std::uint64_t, 256> STRETCHES = [] {
+    std::array<std::uint64_t, 256> all{};
+    for (unsigned flags = 0; flags < all.size(); ++flags) {
+        std::uint64_t stretches = 0;
+        unsigned shift = 0;
+        unsigned literals = 0;
+        for (unsigned item = 0; item < 8; ++item) {
+            if ((flags >> item) & 1) {
+                ++literals;
+                continue;
+            }
+            stretches |= std::uint64_t{literals + 1} << shift;
+            shift += 4;
+            literals = 0;
+        }
+        all[flags] = stretches | (std::uint64_t{literals + 1} << shift);
+    }
+    return all;
 }();
 
 /// Copies `Count` bytes, `to` at or behind the last byte copied: one load
@@ -154,41 +183,63 @@ Reached decode_groups(const std::uint8_t* in, std::uint8_t* out, std::size_t rin
                       const std::uint8_t* out_last)
 {
     // The positions are locals: every byte stored might, for all the
-    // compiler knows, change a position kept in memory.
+    // compiler knows, change a position kept in memory. The ring position
+    // moves with the write position, so it is found from the write
+    // position's address and their difference, not stepped on every item.
+    const std::size_t ring_offset = ring - reinterpret_cast<std::uintptr_t>(out);
     while (in <= in_last && out <= out_last) {
         // Set bits are literals, from the least significant up.
         const unsigned flags = *in;
         if (flags == 0xFF) {
-            // Eight literals, as incompressible data gives.
+            // Eight literals, as incompressible data gives, and so in long
+            // stretches: the groups after this one go two at a time while
+            // both are whole and eight literals. (One at a time, such a
+            // stretch ran as slowly as the loop's branches let it, and how
+            // slowly depended on where the linker happened to put them.)
             copy_ahead<8>(out, in + 1);
             in += 1 + 8;
             out += 8;
-            ring += 8;
+            while (in + 9 <= in_last && out <= out_last && (in[0] & in[9]) == 0xFF) {
+                copy_ahead<8>(out, in + 1);
+                copy_ahead<8>(out + 8, in + 10);
+                in += 2 * (1 + 8);
+                out += 16;
+            }
+            continue;
+        }
+        if (flags == 0) {
+            // Eight references, as runs and repeats give, without the
+            // stretches' bookkeeping, which cost such groups a tenth of
+            // their speed.
+            ++in;
+            for (int item = 0; item < 8; ++item) {
+                const Reference reference =
+                    read_reference(ring_offset + reinterpret_cast<std::uintptr_t>(out), in[0], in[1]);
+                copy_reference(out, reference);
+                out += reference.length;
+                in += 2;
+            }
             continue;
         }
         // Where the next group begins, known from the flag byte alone: the
         // next group need not wait for this one's items.
         const std::uint8_t* const next_group = in + GROUP_BYTES[flags];
         ++in;
-        // The references as set bits, and above the eighth item a set bit
-        // that ends the group: each stretch of literals ends at a set bit.
-        unsigned ends = (~flags & 0xFFU) | 0x100U;
+        std::uint64_t stretches = STRETCHES[flags];
         for (;;) {
-            const auto literals = static_cast<unsigned>(std::countr_zero(ends));
+            const auto literals = static_cast<std::size_t>(stretches & 0xF) - 1;
             copy_ahead<8>(out, in);
             out += literals;
-            ring += literals;
             in += literals;
-            ends >>= literals;
-            if (ends == 1) {
+            stretches >>= 4;
+            if (stretches == 0) {
                 break;
             }
-            const Reference reference = read_reference(ring, in[0], in[1]);
+            const Reference reference =
+                read_reference(ring_offset + reinterpret_cast<std::uintptr_t>(out), in[0], in[1]);
             copy_reference(out, reference);
             out += reference.length;
-            ring += reference.length;
             in += 2;
-            ends >>= 1;
         }
         in = next_group;
     }

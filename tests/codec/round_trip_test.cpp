@@ -90,18 +90,26 @@ TEST(CutStreams, EveryCutYieldsABeginningOfTheData)
 
 /// A stream no encoder writes: random flags, literals and references, the
 /// references often close behind the write position (overlapping copies),
-/// at it (4096 back) or anywhere in the ring (often not written yet).
-Bytes random_stream(Rng& rng, std::size_t items)
+/// at it (4096 back) or anywhere in the ring (often not written yet). With
+/// `literal_stretches`, runs of up to 40 groups of eight literals, as
+/// incompressible data gives, come between them.
+Bytes random_stream(Rng& rng, std::size_t items, bool literal_stretches = false)
 {
     Bytes stream;
     int write_pos = START_POS;
     std::size_t flag_at = 0;
+    std::size_t literal_groups_left = 0;
     for (std::size_t item = 0; item < items; ++item) {
         if (item % 8 == 0) {
             flag_at = stream.size();
             stream.push_back(0);
+            if (literal_groups_left > 0) {
+                --literal_groups_left;
+            } else if (literal_stretches && rng.below(3) == 0) {
+                literal_groups_left = rng.below(40);
+            }
         }
-        if (rng.below(3) == 0) {
+        if (literal_groups_left > 0 || rng.below(3) == 0) {
             stream[flag_at] = static_cast<std::uint8_t>(stream[flag_at] | (1U << (item % 8)));
             stream.push_back(rng.byte());
             write_pos = (write_pos + 1) & POSITION_MASK;
@@ -159,8 +167,9 @@ constexpr DecodeWay DECODE_WAYS[] = {
 };
 
 // Long streams, so that whole groups, the refills of the input, the
-// flushes of the output (with the history kept across them) and the growth
-// of an output in memory are all met, and cut anywhere, so that the change
+// flushes of the output (with the history kept across them), the growth
+// of an output in memory and stretches of literal groups, which go two at
+// a time, are all met, and cut anywhere, so that the change
 // to item-by-item decoding near the end is met at every kind of item, on
 // either side of the first WINDOW_SIZE bytes, which the in-memory decoder
 // makes behind the window's zeros and then copies out.
@@ -170,7 +179,7 @@ TEST(DecoderAgreement, GroupDecodingMatchesItemByItemDecoding)
     for (int trial = 0; trial < 160; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         const std::size_t items = trial < 6 ? 40000 : trial < 60 ? rng.below(3000) : 400 + rng.below(600);
-        const Bytes stream = random_stream(rng, items);
+        const Bytes stream = random_stream(rng, items, trial % 2 == 1);
         const std::size_t cut = stream.size() - std::min<std::size_t>(stream.size(), rng.below(40));
         const auto part = std::span(stream).first(cut);
         const Bytes expected = decode_item_by_item(part);
