@@ -1,61 +1,9 @@
 #include "match_trees.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace torvik::lzss {
-
-namespace {
-
-/// The common length of two strings of one tree whose bytes 1-8 are known
-/// to be equal: 9 plus the equal bytes among 9-17, so 9 to MAX_MATCH.
-int common_length_beyond_prefix(const std::uint8_t* a, const std::uint8_t* b)
-{
-    constexpr int FIRST = 9;
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, a + FIRST, sizeof x);
-    std::memcpy(&y, b + FIRST, sizeof y);
-    if (x != y) {
-        const std::uint64_t diff = x ^ y;
-        if constexpr (std::endian::native == std::endian::little) {
-            return FIRST + std::countr_zero(diff) / 8;
-        } else {
-            return FIRST + std::countl_zero(diff) / 8;
-        }
-    }
-    // 9 + 8 = 17: one byte is left.
-    return a[MAX_MATCH - 1] == b[MAX_MATCH - 1] ? MAX_MATCH : MAX_MATCH - 1;
-}
-
-/// `right` where `key` is greater than `node`, else `left`: the child that
-/// a walk goes on to, chosen by the comparison of bytes 1-8. This is the
-/// link on which the next visit's loads wait, so it is chosen by a mask
-/// rather than a conditional expression: GCC and Clang make a conditional
-/// move of the mask straight after the comparison, and a branch of the
-/// conditional expression, which would be mispredicted half the time. (A
-/// line of x86-64 assembly that forced the conditional move was slower
-/// still: it kept the compiler from placing the move.)
-inline std::uint32_t child_by_order(std::uint32_t left, std::uint32_t right, std::uint64_t key, std::uint64_t node)
-{
-    return left ^ ((left ^ right) & (0U - static_cast<std::uint32_t>(node < key)));
-}
-
-/// Bytes 1-8 of the string at `string`, the first of them most significant.
-std::uint64_t ordered_prefix(const std::uint8_t* string)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, string + 1, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) {
-        word = ((word & 0x00000000FFFFFFFF) << 32) | ((word & 0xFFFFFFFF00000000) >> 32);
-        word = ((word & 0x0000FFFF0000FFFF) << 16) | ((word & 0xFFFF0000FFFF0000) >> 16);
-        word = ((word & 0x00FF00FF00FF00FF) << 8) | ((word & 0xFF00FF00FF00FF00) >> 8);
-    }
-    return word;
-}
-
-}  // namespace
 
 void MatchTrees::tree_reset()
 {
@@ -152,139 +100,17 @@ Match MatchTrees::insert_into_tree(int pos)
 
 std::array<Match, 2> MatchTrees::tree_insert_two(int pos)
 {
-    const int second_pos = (pos + 1) & POSITION_MASK;
-    Walk first = begin_walk(pos);
-    Walk second = begin_walk(second_pos);
-    // Each level of a walk waits for a load that depends on the level
-    // before; two walks in one loop wait for theirs at the same time.
-    while (first.next != NO_NODE && second.next != NO_NODE) {
-        visit(first, pos);
-        visit(second, second_pos);
-    }
-    while (first.next != NO_NODE) {
-        visit(first, pos);
-    }
-    while (second.next != NO_NODE) {
-        visit(second, second_pos);
-    }
-    // Linked in in their order, so that the record of the last insertion
-    // is the second's.
-    const Match found = end_walk(first, pos);
-    if (window_[static_cast<std::size_t>(pos)] == window_[static_cast<std::size_t>(second_pos)]) {
-        catch_up(second, second_pos, pos, found);
-    }
-    return {found, end_walk(second, second_pos)};
-}
-
-void MatchTrees::catch_up(Walk& walk, int pos, int inserted, const Match& found)
-{
-    if (found.length == MAX_MATCH) {
-        // `inserted` took the place of the node it matched in full, with
-        // its links, and its string is that node's: the walk made the
-        // same comparisons that it would make now, under the old name.
-        const auto replaced = static_cast<std::uint32_t>(found.position);
-        const auto now = static_cast<std::uint32_t>(inserted);
-        walk.best_pos = walk.best_pos == replaced ? now : walk.best_pos;
-        walk.last = walk.last == replaced ? now : walk.last;
-        return;
-    }
-    // `inserted` went in as a leaf. The walk saw the tree as it is now but
-    // for that one link: where it ended on it, the walk goes on from there.
-    // A walk that ended on a full match ended at a node on its way down,
-    // where no link was empty, so it met all there is to meet.
-    if (walk.best_shortfall == FULL_MATCH_SHORTFALL) {
-        return;
-    }
-    walk.next = child_[walk.last][direction_from(walk, pos)];
-    while (walk.next != NO_NODE) {
-        visit(walk, pos);
-    }
-}
-
-inline MatchTrees::Walk MatchTrees::begin_walk(int pos)
-{
-    const std::uint64_t key_prefix = ordered_prefix(&window_[static_cast<std::size_t>(pos)]);
-    prefix_[static_cast<std::size_t>(pos)] = key_prefix;
-    left_of(pos) = NO_NODE;
-    right_of(pos) = NO_NODE;
-    const int root = root_of(window_[static_cast<std::size_t>(pos)]);
-    return {key_prefix, right_of(root), static_cast<std::uint32_t>(root)};
-}
-
-inline void MatchTrees::visit(Walk& walk, int pos) const
-{
-    const std::uint32_t node = walk.next;
-    const std::size_t at = node;
-    // Both children are read before the comparison chooses between them:
-    // their loads then wait for the node alone, beside its prefix's, and
-    // not for the comparison too.
-    const std::uint32_t left = child_[at][LEFT];
-    const std::uint32_t right = child_[at][RIGHT];
-    const std::uint64_t node_prefix = prefix_[at];
-    walk.last = node;
-
-    // Strictly longer only: a tie keeps the node met first. A compare and
-    // two conditional moves; a branch would be mispredicted on text.
-    const auto take = [&walk, node](int shortfall) {
-        const bool longer = shortfall < walk.best_shortfall;
-        walk.best_pos = longer ? node : walk.best_pos;
-        walk.best_shortfall = longer ? shortfall : walk.best_shortfall;
+    // A window that has nothing more to slide in, and keeps both results.
+    struct Pair {
+        int first;
+        std::array<Match, 2> found;
+        static bool can_slide() { return false; }
+        static void slide() {}
+        void record(int at, const Match& match) { found[at == first ? 0 : 1] = match; }
     };
-    if (walk.key_prefix != node_prefix) [[likely]] {
-        // The highest differing bit lies in the first differing byte:
-        // bytes 1 to 7 - shortfall are equal, so the match is 8 - shortfall
-        // bytes long, the first byte included. (63 - n is written 63 ^ n,
-        // which the compiler knows as a bit scan from the top.)
-        take((std::countl_zero(walk.key_prefix ^ node_prefix) ^ 63) >> 3);
-        walk.next = child_by_order(left, right, walk.key_prefix, node_prefix);
-        return;
-    }
-    // Bytes 1-8 are equal, which is rare: the rest byte by byte.
-    const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
-    const std::uint8_t* const other = &window_[at];
-    const int length = common_length_beyond_prefix(key, other);
-    if (length == MAX_MATCH) {
-        // Nothing before it matched in full, or the walk would have ended
-        // there: it is the best, and the walk ends here.
-        walk.best_pos = node;
-        walk.best_shortfall = FULL_MATCH_SHORTFALL;
-        walk.next = NO_NODE;
-        return;
-    }
-    take(8 - length);
-    walk.next = key[length] > other[length] ? right : left;
-}
-
-inline std::size_t MatchTrees::direction_from(const Walk& walk, int pos) const
-{
-    // Found once more: a walk keeps no direction from visit to visit. A
-    // root entry, where the tree was empty, hangs its tree on its right
-    // link.
-    if (walk.last >= WINDOW_SIZE) {
-        return RIGHT;
-    }
-    const std::uint64_t last_prefix = prefix_[walk.last];
-    if (walk.key_prefix != last_prefix) {
-        return walk.key_prefix > last_prefix ? RIGHT : LEFT;
-    }
-    const std::uint8_t* const key = &window_[static_cast<std::size_t>(pos)];
-    const std::uint8_t* const other = &window_[walk.last];
-    const int length = common_length_beyond_prefix(key, other);
-    return key[length] > other[length] ? RIGHT : LEFT;
-}
-
-inline Match MatchTrees::end_walk(const Walk& walk, int pos)
-{
-    const Match found{static_cast<int>(walk.best_pos), 8 - walk.best_shortfall};
-    if (found.length == MAX_MATCH) {
-        replace_node(found.position, pos);
-    } else {
-        child_[walk.last][direction_from(walk, pos)] = static_cast<Link>(pos);
-        parent_of(pos) = static_cast<Link>(walk.last);
-    }
-    last_insert_ = pos;
-    last_full_match_ = found.length == MAX_MATCH ? found.position : NO_NODE;
-    return found;
+    Pair pair{pos, {}};
+    tree_insert_overlapping(pos, pair);
+    return pair.found;
 }
 
 void MatchTrees::replace_node(int old_node, int new_node)

@@ -67,22 +67,32 @@
 // (continue_run): each of them would only have renamed the latest position.
 //
 // Two insertions may also walk their trees side by side
-// (tree_insert_two): a walk waits at every node for a load that depends
-// on the node before, and two walks wait for theirs at the same time. The
-// removal between them must take nothing from the first one's tree, and
-// no run or repeat may be being followed. Where both strings begin with
-// the same byte, the second walk goes down a tree that lacks the first
-// one's node, and afterwards makes up for it (catch_up): a node that went
-// in as a leaf changed one link, and the second walk goes on where it
-// ended on that link; a node that took the place of one with the same
-// string gave every comparison the same result, so only that node's name
-// changes in what the second walk found.
+// (tree_insert_overlapping): a walk waits at every node for a load that
+// depends on the node before, and two walks wait for theirs at the same
+// time. Insertions are still linked in one after the other, the older
+// one first; as soon as it is in, the next position's walk starts beside
+// the younger one. Two walks thus keep going for as long as the window can
+// give the next byte, and only a younger walk that ends before the older
+// one leaves it to go on alone, where a fixed pair of walks would leave
+// the longer of the two alone every time. The removal that comes before a
+// walk starts must take nothing from the tree of the walk still under
+// way, and no run or repeat may be being followed. Where both strings
+// begin with the same byte, the younger walk goes down a tree that may
+// lack the older one's node, and makes up for it once that node is in
+// (catch_up): a node that went in as a leaf changed one link, which the
+// younger walk either has still to reach, and so meets as any other, or
+// ended on, and then goes on from there; a node that took the place of one
+// with the same string gives every comparison the same result, so only
+// that node's name changes in what the younger walk found, visits last
+// and visits next.
 #pragma once
 
 #include "window.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace torvik::lzss {
 
@@ -120,12 +130,13 @@ public:
         return insert_into_tree(pos);
     }
 
-    /// Whether tree_insert_two(pos) may stand for the insertion of `pos`,
-    /// the removal of `removal` and the insertion of pos + 1, in this order:
-    /// when neither insertion can follow a run or a repeat, and `removal`
-    /// is in no tree or in another than that of `pos`, so that the first
-    /// walk meets the tree it would meet in that order. The byte of pos +
-    /// 1's string that replaces removal's may already be stored.
+    /// Whether the insertion of pos + 1 may start while that of `pos` is
+    /// under way, after the removal of `removal`: when neither insertion
+    /// can follow a run or a repeat, and `removal` is in no tree or in
+    /// another than that of `pos`, so that the walk under way meets the
+    /// tree it would meet in the order insertion, removal, insertion. The
+    /// byte of pos + 1's string that replaces removal's may already be
+    /// stored.
     bool can_insert_two(int pos, int removal) const
     {
         // A run held as a whole, or a repeat that the shortcut would follow,
@@ -136,9 +147,23 @@ public:
                (parent_[at(removal)] == NO_NODE || window_[at(removal)] != window_[at(pos)]);
     }
 
+    /// Inserts `pos`, pos + 1 and as many positions after them as `window`
+    /// slides in, two walks under way at a time; only where
+    /// can_insert_two(pos, removal) said so, and after that removal and
+    /// the store of pos + 1's last byte. `window` is the sliding window's
+    /// side, in the order in which the window keeps its trees:
+    ///   - `window.can_slide()`: whether it has the byte that completes the
+    ///     next position's string;
+    ///   - `window.slide()`: removes the position whose byte that one
+    ///     replaces, MAX_MATCH - 1 after the next position, and stores it;
+    ///   - `window.record(pos, match)`: takes what the insertion of `pos`
+    ///     found, for each position in turn.
+    template <typename SlidingWindow>
+    void tree_insert_overlapping(int pos, SlidingWindow& window);
+
     /// Inserts `pos` and pos + 1, walking both trees side by side, and
-    /// returns what each insertion found; only where can_insert_two said
-    /// so, and after that removal.
+    /// returns what each insertion found: tree_insert_overlapping with no
+    /// byte to slide in.
     std::array<Match, 2> tree_insert_two(int pos);
 
     /// Whether a run of one byte value is held as a whole: the last
@@ -214,6 +239,20 @@ private:
     /// Where best_shortfall stands after a full match.
     static constexpr int FULL_MATCH_SHORTFALL = 8 - MAX_MATCH;
 
+    /// The removal made just before the string at `pos` is completed: the
+    /// position whose byte its last byte replaces.
+    static int removal_before(int pos) { return (pos + MAX_MATCH - 1) & POSITION_MASK; }
+    /// How a string compares with another of its tree whose bytes 1-8 are
+    /// the same, read on from byte 9.
+    struct Beyond {
+        int length;    // common length, 9 to MAX_MATCH (the same string)
+        bool greater;  // the string is the greater one; false for the same string
+    };
+    static inline Beyond compare_beyond_prefix(const std::uint8_t* string, const std::uint8_t* other);
+    static inline std::uint32_t child_by_order(std::uint32_t left, std::uint32_t right, std::uint64_t key,
+                                               std::uint64_t node);
+    static inline std::uint64_t ordered_prefix(const std::uint8_t* string);
+
     /// tree_insert for a position that does not continue the run held as
     /// a whole, if there is one: that run is settled first.
     Match insert_into_tree(int pos);
@@ -222,13 +261,14 @@ private:
     /// Visits walk.next, which is a node, on the way down from `pos`: takes
     /// the better of its match and the best so far, and chooses the child
     /// to visit next, or ends the walk at a full match.
-    void visit(Walk& walk, int pos) const;
+    inline void visit(Walk& walk, int pos) const;
     /// The child link of walk.last on which the walk for `pos` ended.
     inline std::size_t direction_from(const Walk& walk, int pos) const;
     /// Brings the walk for `pos`, made side by side with the insertion of
-    /// `inserted` into the same tree, to where it would have ended after
-    /// it; `found` is what that insertion found.
-    void catch_up(Walk& walk, int pos, int inserted, const Match& found);
+    /// `inserted` into the same tree, to where it would be after it:
+    /// renamed, or given the link to go on from where it ended; `found` is
+    /// what that insertion found.
+    inline void catch_up(Walk& walk, int pos, int inserted, const Match& found);
     /// Links `pos` in where the walk ended, as a new leaf or in the place of
     /// the node with the same string, and returns what it found, keeping the
     /// record of the last insertion.
@@ -284,5 +324,203 @@ private:
     int run_node_ = NO_NODE;         // node of a run held as a whole, under its first label; or NO_NODE
     int run_latest_ = NO_NODE;       // the run's latest position, whose string that node holds
 };
+
+// The walk itself is defined here, with tree_insert_overlapping: that is a
+// template over the window's side, so that its loop, the walks and the
+// window's stores compile into one function that keeps both walks in
+// registers.
+
+inline MatchTrees::Beyond MatchTrees::compare_beyond_prefix(const std::uint8_t* string, const std::uint8_t* other)
+{
+    // Bytes 9-16 as one ordered number, as bytes 1-8 are: one comparison
+    // gives both the length and the order, with no byte read after it.
+    constexpr int SECOND_WORD = 9;
+    const std::uint64_t mine = ordered_prefix(string + SECOND_WORD - 1);
+    const std::uint64_t theirs = ordered_prefix(other + SECOND_WORD - 1);
+    if (mine != theirs) {
+        return {SECOND_WORD + std::countl_zero(mine ^ theirs) / 8, mine > theirs};
+    }
+    // 9 + 8 = 17: one byte is left.
+    constexpr std::size_t LAST = MAX_MATCH - 1;
+    if (string[LAST] != other[LAST]) {
+        return {MAX_MATCH - 1, string[LAST] > other[LAST]};
+    }
+    return {MAX_MATCH, false};
+}
+
+/// `right` where `key` is greater than `node`, else `left`: the child that
+/// a walk goes on to, chosen by the comparison of bytes 1-8. This is the
+/// link on which the next visit's loads wait, so it is chosen by a mask
+/// rather than a conditional expression: GCC and Clang make a conditional
+/// move of the mask straight after the comparison, and a branch of the
+/// conditional expression, which would be mispredicted half the time. (A
+/// line of x86-64 assembly that forced the conditional move was slower
+/// still: it kept the compiler from placing the move.)
+inline std::uint32_t MatchTrees::child_by_order(std::uint32_t left, std::uint32_t right, std::uint64_t key, std::uint64_t node)
+{
+    return left ^ ((left ^ right) & (0U - static_cast<std::uint32_t>(node < key)));
+}
+
+/// Bytes 1-8 of the string at `string`, the first of them most significant.
+inline std::uint64_t MatchTrees::ordered_prefix(const std::uint8_t* string)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, string + 1, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+        word = ((word & 0x00000000FFFFFFFF) << 32) | ((word & 0xFFFFFFFF00000000) >> 32);
+        word = ((word & 0x0000FFFF0000FFFF) << 16) | ((word & 0xFFFF0000FFFF0000) >> 16);
+        word = ((word & 0x00FF00FF00FF00FF) << 8) | ((word & 0xFF00FF00FF00FF00) >> 8);
+    }
+    return word;
+}
+
+inline void MatchTrees::catch_up(Walk& walk, int pos, int inserted, const Match& found)
+{
+    if (found.length == MAX_MATCH) {
+        // `inserted` took the place of the node it matched in full, with
+        // its links, and its string is that node's: the walk made the
+        // same comparisons that it would make now, under the old name,
+        // and makes them under the new one from here on.
+        const auto replaced = static_cast<std::uint32_t>(found.position);
+        const auto now = static_cast<std::uint32_t>(inserted);
+        walk.best_pos = walk.best_pos == replaced ? now : walk.best_pos;
+        walk.last = walk.last == replaced ? now : walk.last;
+        walk.next = walk.next == replaced ? now : walk.next;
+        return;
+    }
+    // `inserted` went in as a leaf, on a link that was empty. A walk still
+    // under way reads its links as it goes, so it meets the leaf if its way
+    // leads there. One that ended saw the tree as it is now but for that
+    // one link: where it ended on it, the walk goes on from there. A walk
+    // that ended on a full match ended at a node on its way down, where no
+    // link was empty, so it met all there is to meet.
+    if (walk.next != NO_NODE || walk.best_shortfall == FULL_MATCH_SHORTFALL) {
+        return;
+    }
+    walk.next = child_[walk.last][direction_from(walk, pos)];
+}
+
+template <typename SlidingWindow>
+void MatchTrees::tree_insert_overlapping(int pos, SlidingWindow& window)
+{
+    // The older walk is for the position inserted first, the younger one
+    // for the position after it.
+    int older_pos = pos;
+    int younger_pos = (pos + 1) & POSITION_MASK;
+    Walk older = begin_walk(older_pos);
+    Walk younger = begin_walk(younger_pos);
+    for (;;) {
+        // Each level of a walk waits for a load that depends on the level
+        // before; two walks in one loop wait for theirs at the same time.
+        while (older.next != NO_NODE && younger.next != NO_NODE) {
+            visit(older, older_pos);
+            visit(younger, younger_pos);
+        }
+        // Linked in in their order: a younger walk that ended first waits
+        // for the older one.
+        while (older.next != NO_NODE) {
+            visit(older, older_pos);
+        }
+        const Match found = end_walk(older, older_pos);
+        window.record(older_pos, found);
+        if (window_[static_cast<std::size_t>(older_pos)] == window_[static_cast<std::size_t>(younger_pos)]) {
+            catch_up(younger, younger_pos, older_pos, found);
+        }
+        const int next_pos = (younger_pos + 1) & POSITION_MASK;
+        if (!window.can_slide() || !can_insert_two(younger_pos, removal_before(next_pos))) {
+            break;
+        }
+        window.slide();
+        older = younger;
+        older_pos = younger_pos;
+        younger = begin_walk(next_pos);
+        younger_pos = next_pos;
+    }
+    while (younger.next != NO_NODE) {
+        visit(younger, younger_pos);
+    }
+    window.record(younger_pos, end_walk(younger, younger_pos));
+}
+
+inline MatchTrees::Walk MatchTrees::begin_walk(int pos)
+{
+    const std::uint64_t key_prefix = ordered_prefix(&window_[static_cast<std::size_t>(pos)]);
+    prefix_[static_cast<std::size_t>(pos)] = key_prefix;
+    left_of(pos) = NO_NODE;
+    right_of(pos) = NO_NODE;
+    const int root = root_of(window_[static_cast<std::size_t>(pos)]);
+    return {key_prefix, right_of(root), static_cast<std::uint32_t>(root)};
+}
+
+inline void MatchTrees::visit(Walk& walk, int pos) const
+{
+    const std::uint32_t node = walk.next;
+    const std::size_t at = node;
+    // Both children are read before the comparison chooses between them:
+    // their loads then wait for the node alone, beside its prefix's, and
+    // not for the comparison too.
+    const std::uint32_t left = child_[at][LEFT];
+    const std::uint32_t right = child_[at][RIGHT];
+    const std::uint64_t node_prefix = prefix_[at];
+    walk.last = node;
+
+    // Strictly longer only: a tie keeps the node met first. A compare and
+    // two conditional moves; a branch would be mispredicted on text.
+    const auto take = [&walk, node](int shortfall) {
+        const bool longer = shortfall < walk.best_shortfall;
+        walk.best_pos = longer ? node : walk.best_pos;
+        walk.best_shortfall = longer ? shortfall : walk.best_shortfall;
+    };
+    if (walk.key_prefix != node_prefix) [[likely]] {
+        // The highest differing bit lies in the first differing byte:
+        // bytes 1 to 7 - shortfall are equal, so the match is 8 - shortfall
+        // bytes long, the first byte included. (63 - n is written 63 ^ n,
+        // which the compiler knows as a bit scan from the top.)
+        take((std::countl_zero(walk.key_prefix ^ node_prefix) ^ 63) >> 3);
+        walk.next = child_by_order(left, right, walk.key_prefix, node_prefix);
+        return;
+    }
+    // Bytes 1-8 are equal, which is rare: the rest from the strings.
+    const Beyond beyond = compare_beyond_prefix(&window_[static_cast<std::size_t>(pos)], &window_[at]);
+    if (beyond.length == MAX_MATCH) {
+        // Nothing before it matched in full, or the walk would have ended
+        // there: it is the best, and the walk ends here.
+        walk.best_pos = node;
+        walk.best_shortfall = FULL_MATCH_SHORTFALL;
+        walk.next = NO_NODE;
+        return;
+    }
+    take(8 - beyond.length);
+    walk.next = beyond.greater ? right : left;
+}
+
+inline std::size_t MatchTrees::direction_from(const Walk& walk, int pos) const
+{
+    // Found once more: a walk keeps no direction from visit to visit. A
+    // root entry, where the tree was empty, hangs its tree on its right
+    // link.
+    if (walk.last >= WINDOW_SIZE) {
+        return RIGHT;
+    }
+    const std::uint64_t last_prefix = prefix_[walk.last];
+    if (walk.key_prefix != last_prefix) {
+        return walk.key_prefix > last_prefix ? RIGHT : LEFT;
+    }
+    return compare_beyond_prefix(&window_[static_cast<std::size_t>(pos)], &window_[walk.last]).greater ? RIGHT : LEFT;
+}
+
+inline Match MatchTrees::end_walk(const Walk& walk, int pos)
+{
+    const Match found{static_cast<int>(walk.best_pos), 8 - walk.best_shortfall};
+    if (found.length == MAX_MATCH) {
+        replace_node(found.position, pos);
+    } else {
+        child_[walk.last][direction_from(walk, pos)] = static_cast<Link>(pos);
+        parent_of(pos) = static_cast<Link>(walk.last);
+    }
+    last_insert_ = pos;
+    last_full_match_ = found.length == MAX_MATCH ? found.position : NO_NODE;
+    return found;
+}
 
 }  // namespace torvik::lzss

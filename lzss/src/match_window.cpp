@@ -39,10 +39,9 @@ void MatchWindow::slide(std::span<const std::uint8_t> bytes)
             continue;
         }
         put(bytes[i + 1]);
-        const std::array<Match, 2> both = trees_.tree_insert_two(pos);
-        record(pos, both[0]);
-        record((pos + 1) & POSITION_MASK, both[1]);
-        i += 2;
+        Sliding sliding{*this, bytes, i + 2};
+        trees_.tree_insert_overlapping(pos, sliding);
+        i = sliding.next;
     }
 }
 

@@ -14,9 +14,10 @@
 // source has handed over already.
 //
 // That fixed order is also what lets two insertions walk side by side
-// (MatchTrees::tree_insert_two): where the removal between two
+// (MatchTrees::tree_insert_overlapping): where the removal between two
 // neighbouring positions takes nothing from the first one's tree, each
-// walk ends where it would have ended one after the other.
+// walk ends where it would have ended one after the other. The trees then
+// ask for each next byte as they are ready for its insertion.
 #pragma once
 
 #include "match_trees.hpp"
@@ -70,6 +71,18 @@ public:
     const MatchTrees& trees() const { return trees_; }
 
 private:
+    /// The window's side of MatchTrees::tree_insert_overlapping: the bytes
+    /// of one slide from `next` on, put in as the trees ask for them.
+    struct Sliding {
+        MatchWindow& window;
+        std::span<const std::uint8_t> bytes;
+        std::size_t next;  // the byte put in next
+
+        bool can_slide() const { return next < bytes.size(); }
+        void slide() { window.put(bytes[next++]); }
+        void record(int pos, const Match& match) { window.record(pos, match); }
+    };
+
     /// Removes the oldest position, stores `byte` there and moves on.
     void put(std::uint8_t byte);
     void record(int pos, const Match& match);
