@@ -835,6 +835,19 @@ test('the keyboard alone reaches and works every control, and each has a name', 
     done();
 });
 
+/// Fails where a switch's box cuts off the text of any of its choices: the
+/// text, measured in the box's font, with room for the box's arrow.
+async function assertEveryChoiceFits(page) {
+    const cut = await page.locator('.result select').evaluateAll((boxes) => boxes.flatMap((box) => {
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = getComputedStyle(box).font;
+        const arrow = 24;
+        return [...box.options].filter((option) => context.measureText(option.text).width + arrow > box.clientWidth)
+            .map((option) => `${option.text} in ${box.clientWidth} px`);
+    }));
+    assert.deepEqual(cut, [], 'a switch\'s box cuts off its choice');
+}
+
 test('the page reads at a phone\'s width, and brings the list into view', {timeout: 60000}, async (t) => {
     const {page, done} = await openPage(t, {viewport: {width: 375, height: 667}});
     // Clicking the drop area opens the chooser, as its buttons do.
@@ -849,6 +862,7 @@ test('the page reads at a phone\'s width, and brings the list into view', {timeo
     assert.ok(top >= 0 && top < 667 / 2, `the list's heading stands at ${top} px`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
         'the page is wider than the phone');
+    await assertEveryChoiceFits(page);
     await page.screenshot({path: path.join(OUTPUT, 'page-375px.png'), fullPage: true});
     done();
 });
@@ -861,6 +875,7 @@ test('served as plain files over http, the page works and asks for nothing else'
     assertSame(await result(page, entry), input, 'e0');
     await setSwitchAndId(entry, 'c', '300');
     assertSame(await result(page, entry), input, 'c300');
+    await assertEveryChoiceFits(page);
     await page.screenshot({path: path.join(OUTPUT, 'page.png'), fullPage: true});
     done();
     // The page's own policy refuses a request even from a script on it
