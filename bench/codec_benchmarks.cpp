@@ -78,10 +78,6 @@ void report_sizes(benchmark::State& state, const Input& input, std::size_t compr
     state.counters["ratio"] = static_cast<double>(compressed) / static_cast<double>(input.bytes.size());
 }
 
-/// Room for any token stream of `size` input bytes: all literals, plus one
-/// flag byte for every eight of them.
-std::size_t stream_bound(std::size_t size) { return size + (size + 7) / 8; }
-
 std::vector<std::uint8_t> zlib_compressed(const Input& input, int level)
 {
     uLongf length = compressBound(static_cast<uLong>(input.bytes.size()));
@@ -97,7 +93,7 @@ std::vector<std::uint8_t> zlib_compressed(const Input& input, int level)
 void torvik_encode(benchmark::State& state, const Input& input, torvik::lzss::Parse parse)
 {
     std::vector<std::uint8_t> stream;
-    stream.reserve(stream_bound(input.bytes.size()));
+    stream.reserve(static_cast<std::size_t>(torvik::lzss::max_encoded_size(input.bytes.size())));
     const torvik::lzss::EncodeOptions options{parse};
     torvik::lzss::EncodeObserver quiet;
     for (auto _ : state) {
@@ -183,7 +179,7 @@ void code_chunks(benchmark::State& state, const Input& input, Code code)
 void torvik_encode_chunks(benchmark::State& state, const Input& input)
 {
     std::vector<std::uint8_t> stream;
-    stream.reserve(stream_bound(CHUNK_SIZE));
+    stream.reserve(static_cast<std::size_t>(torvik::lzss::max_encoded_size(CHUNK_SIZE)));
     torvik::lzss::EncodeObserver quiet;
     code_chunks(state, input, [&](std::span<const std::uint8_t> chunk) {
         stream.clear();
@@ -268,14 +264,17 @@ void check_round_trips(const std::vector<Input>& corpus)
 void register_benchmarks(const std::vector<Input>& corpus)
 {
     for (const Input& input : corpus) {
-        const auto add = [&input](const char* codec, auto function) {
+        // The benchmark `codec`/`what`, named after the input or, for the
+        // pieces in turn, after the 4 KiB pieces that each call codes.
+        const auto add_as = [](const char* codec, const std::string& what, auto function) {
             // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
             // about a string literal + std::string here.
             std::string name(codec);
             name += '/';
-            name += input.name();
+            name += what;
             benchmark::RegisterBenchmark(name.c_str(), function)->Unit(benchmark::kMicrosecond);
         };
+        const auto add = [&input, &add_as](const char* codec, auto function) { add_as(codec, input.name(), function); };
         add("torvik_encode",
             [&input](benchmark::State& state) { torvik_encode(state, input, torvik::lzss::Parse::Greedy); });
         add("torvik_smallest",
@@ -286,18 +285,11 @@ void register_benchmarks(const std::vector<Input>& corpus)
         add("torvik_decode_memory", [&input](benchmark::State& state) { torvik_decode_memory(state, input); });
         add("zlib_uncompress", [&input](benchmark::State& state) { zlib_uncompress(state, input); });
         if (input.bytes.size() >= 2 * CHUNK_SIZE) {
-            // Named as the 4 KiB pieces that each call codes.
-            const auto add_chunks = [&input](const char* codec, auto function) {
-                std::string name(codec);
-                name += '/';
-                name += input.kind;
-                name += "/4KiB";
-                benchmark::RegisterBenchmark(name.c_str(), function)->Unit(benchmark::kMicrosecond);
-            };
-            add_chunks("torvik_encode_chunks",
-                       [&input](benchmark::State& state) { torvik_encode_chunks(state, input); });
-            add_chunks("zlib_compress_9_chunks",
-                       [&input](benchmark::State& state) { zlib_compress_9_chunks(state, input); });
+            const std::string pieces = input.kind + "/4KiB";
+            add_as("torvik_encode_chunks", pieces,
+                   [&input](benchmark::State& state) { torvik_encode_chunks(state, input); });
+            add_as("zlib_compress_9_chunks", pieces,
+                   [&input](benchmark::State& state) { zlib_compress_9_chunks(state, input); });
         }
     }
 }

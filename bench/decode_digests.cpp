@@ -20,6 +20,7 @@
 // used, so that any build of the codec can be measured.
 #include "splitmix.hpp"
 #include "torvik/lzss/decoder.hpp"
+#include "torvik/lzss/format.hpp"
 
 #include <algorithm>
 #include <cinttypes>
@@ -71,8 +72,10 @@ public:
     Bytes data;
 };
 
-constexpr int WINDOW_SIZE = 4096;
-constexpr int START_POS = 4078;
+using torvik::lzss::MIN_MATCH;
+using torvik::lzss::POSITION_MASK;
+using torvik::lzss::START_POS;
+using torvik::lzss::WINDOW_SIZE;
 
 /// `items` items of a stream no encoder writes (see the file's opening).
 Bytes made_stream(Random& random, std::size_t items)
@@ -98,7 +101,7 @@ Bytes made_stream(Random& random, std::size_t items)
         if (literal_groups_left > 0 || random.below(literal_odds) == 0) {
             stream[flag_at] = static_cast<std::uint8_t>(stream[flag_at] | (1U << (item % 8)));
             stream.push_back(random.byte());
-            write_pos = (write_pos + 1) % WINDOW_SIZE;
+            write_pos = (write_pos + 1) & POSITION_MASK;
             continue;
         }
         int back = 0;
@@ -116,11 +119,11 @@ Bytes made_stream(Random& random, std::size_t items)
             back = static_cast<int>(random.below(WINDOW_SIZE));
             break;
         }
-        const int position = ((write_pos - back) % WINDOW_SIZE + WINDOW_SIZE) % WINDOW_SIZE;
+        const int position = (write_pos - back) & POSITION_MASK;
         const int length_code = static_cast<int>(random.below(16));
         stream.push_back(static_cast<std::uint8_t>(position & 0xFF));
         stream.push_back(static_cast<std::uint8_t>(((position >> 4) & 0xF0) | length_code));
-        write_pos = (write_pos + length_code + 3) % WINDOW_SIZE;
+        write_pos = (write_pos + length_code + MIN_MATCH) & POSITION_MASK;
     }
     return stream;
 }
