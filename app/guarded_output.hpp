@@ -29,14 +29,17 @@
 //   ignore;
 // - an output that is not a regular file (a FIFO, a terminal, a device) is
 //   none of this room's: the caller writes it directly, as it is.
-// What no program can catch (SIGKILL, TerminateProcess, a power cut)
-// leaves the private file behind, never a part of an output under its name
-// (but for one written in place, which it leaves as far as it got).
+// What no program can catch (SIGKILL, TerminateProcess) leaves the private
+// file behind, never a part of an output under its name (but for one
+// written in place, which it leaves as far as it got). A power cut is
+// another matter: the data is not flushed to the disk before the rename,
+// so a file system that orders neither may show the new name short.
 //
 // A process guards one output at a time, from open_output until it is kept
 // or discarded; stops from outside (signals on POSIX, console events on
 // Windows) find it through process-wide state of the guard's own, and remove
-// only the private file, by its name in the folder that the guard holds.
+// only the private file, by its name in the folder that the guard holds, or
+// empty an output written in place.
 // guarded_output_posix.cpp and guarded_output_windows.cpp are its two rooms,
 // one per system, over the primitives of platform_files.hpp.
 #pragma once
