@@ -89,6 +89,19 @@ std::size_t as_size(std::uint64_t length)
     return static_cast<std::size_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::size_t>::max()));
 }
 
+/// Gives `file` to the caller: its size in *output_size and, where it fits
+/// in `output_capacity`, its bytes in `output`.
+int give_out(const std::vector<std::uint8_t>& file, void* output, std::size_t output_capacity,
+             std::size_t* output_size)
+{
+    *output_size = file.size();
+    if (file.size() > output_capacity) {
+        return TORVIK_ERROR_OUTPUT_TOO_SMALL;
+    }
+    std::copy(file.begin(), file.end(), static_cast<std::uint8_t*>(output));
+    return TORVIK_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -112,15 +125,8 @@ int torvik_pack(int mode, const void* input, size_t input_size, uint16_t output_
         return TORVIK_ERROR_INVALID_ARGUMENT;
     }
     return guarded([&] {
-        const std::vector<std::uint8_t> file =
-            torvik::nolt::pack(request->mode, bytes_of(input, input_size), output_id, request->options);
-        if (file.size() > output_capacity) {
-            *output_size = file.size();
-            return TORVIK_ERROR_OUTPUT_TOO_SMALL;
-        }
-        std::copy(file.begin(), file.end(), static_cast<std::uint8_t*>(output));
-        *output_size = file.size();
-        return TORVIK_OK;
+        return give_out(torvik::nolt::pack(request->mode, bytes_of(input, input_size), output_id, request->options),
+                        output, output_capacity, output_size);
     });
 }
 
@@ -136,12 +142,7 @@ int torvik_unpack_with_sizes(const void* input, size_t input_size, uint16_t outp
         if (sizes != nullptr) {
             *sizes = {found.payload_size, found.data_size, found.agree() ? 1 : 0};
         }
-        *output_size = as_size(file.bytes.size());
-        if (file.bytes.size() > output_capacity) {
-            return TORVIK_ERROR_OUTPUT_TOO_SMALL;
-        }
-        std::copy(file.bytes.begin(), file.bytes.end(), static_cast<std::uint8_t*>(output));
-        return TORVIK_OK;
+        return give_out(file.bytes, output, output_capacity, output_size);
     });
 }
 
